@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# ./build.sh example : install what is missing, build, generate the example bank and render it
+# ./build.sh test    : install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev libtinyxml2-dev
+          ocl-icd-opencl-dev opencl-headers pocl-opencl-icd libgtest-dev libbenchmark-dev)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build
+}
+
+run_example() {
+  local out=build/example
+  mkdir -p "$out"
+  # Script reading is not built yet: check the (empty) model.
+  ./build/generator/ifs-generate test 0
+  if [ -x build/renderer/sphere-render ]; then
+    cp kernels/*.cl "$out/"
+    printf '%s;0;0;0;\n' "sierpinski.bank" > "$out/banks.txt"
+    (cd "$out" && ../renderer/sphere-render ../../examples/render.xml banks.txt sierpinski.png ../../examples/scene.txt 0)
+    echo "Wrote $out/sierpinski.png"
+  fi
+}
+
+case "${1:-}" in
+  example) install_missing; build; run_example ;;
+  test) install_missing; build; ctest --test-dir build --output-on-failure -j "$(nproc)" ;;
+  *) echo "Usage: ./build.sh example|test"; exit 2 ;;
+esac

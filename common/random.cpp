@@ -1,0 +1,3 @@
+#include "common/random.h"
+
+uint64_t rng_state = rng_start_value;

@@ -1,0 +1,13 @@
+#include <iostream>
+#include <string>
+
+#include "generator/generator_modes.h"
+#include "generator/transforms/xform.h"
+
+void run_test_mode() {
+  std::string error_text;
+  if (!check_transforms(error_text)) {
+    std::cout << error_text << "\n";
+    return;
+  }
+}

@@ -1,0 +1,89 @@
+#include "generator/transforms/xform.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "common/text_utils.h"
+
+ifs_model model;
+
+void reset_model() { model = ifs_model(); }
+
+void xform_init(xform& map) { map = xform(); }
+
+bool xform_has_tag(const xform& map, const std::vector<std::string>& tags) {
+  for (const std::string& tag : tags)
+    if (is_listed(map.tags, tag)) return true;
+  return false;
+}
+
+void print_xaos(const xform& map) {
+  std::cout << "Xaos: ";
+  for (size_t i = 0; i < map.xaos.size(); ++i) {
+    if (i) std::cout << " ";
+    std::cout << map.xaos[i];
+  }
+  std::cout << "\n";
+}
+
+bool build_choice_table(xform& map, uint64_t map_count, std::string& error_text) {
+  map.map_count = map_count;
+  std::vector<double> products(map_count);
+  for (uint64_t j = 0; j < map_count; ++j) {
+    double weight = model.xform_list[j]->weight;
+    products[j] = j < map.xaos.size() ? map.xaos[j] * weight : weight;
+  }
+  map.xaos = products;
+
+  double sum = 0.0;
+  size_t count = 0;
+  for (double p : products)
+    if (p > 0) {
+      sum += p;
+      ++count;
+    }
+  // An infinite sum would turn every probability into 0 or NaN and the chaos
+  // game's walk would run off the table.
+  if (!std::isfinite(sum)) {
+    error_text = "The weights of map " + (map.name.empty() ? std::string("(unnamed)") : map.name) +
+                 " do not add up to a finite number.";
+    return false;
+  }
+  map.choice_table.clear();
+  if (!(sum > 0)) return true;
+  map.choice_table.reserve(count);
+  for (uint64_t j = 0; j < map_count; ++j)
+    if (products[j] > 0) map.choice_table.push_back({products[j] / sum, static_cast<uint32_t>(j)});
+  double rest = 1.0;
+  for (const choice_entry& entry : map.choice_table) rest -= entry.probability;
+  if (rest > 0) map.choice_table.back().probability += 0.00001;
+  return true;
+}
+
+static bool check_list(xform& map, uint64_t map_count, std::string& error_text) {
+  for (auto& t : map.transforms)
+    if (!t->check(map_count, model.xform_list, error_text)) return false;
+  return true;
+}
+
+bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text) {
+  if (!build_choice_table(map, map_count, error_text)) return false;
+  return check_list(map, map_count, error_text);
+}
+
+bool check_transforms(std::string& error_text) {
+  model.history_length = 1;
+  if (model.xform_list.empty()) {
+    error_text = "No transforms found!";
+    return false;
+  }
+  const uint64_t count = model.xform_list.size();
+  for (auto& map : model.xform_list)
+    if (!xform_finalize(*map, count, error_text)) return false;
+  // The final map and the stack records are never chosen, but an unclosed block
+  // inside them would step forever or past the list: check their transforms too.
+  if (model.final_xform && !check_list(*model.final_xform, count, error_text)) return false;
+  for (auto& record : model.stack_list)
+    if (!check_list(*record, count, error_text)) return false;
+  return true;
+}

@@ -1,0 +1,31 @@
+// Helpers for tests: temporary folders, files, and running the real programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct run_result {
+  int exit_code;
+  std::string output;  // standard output and standard error
+};
+
+// A fresh folder below the system's temporary folder, removed by the destructor.
+class temp_folder {
+ public:
+  temp_folder();
+  ~temp_folder();
+  temp_folder(const temp_folder&) = delete;
+  temp_folder& operator=(const temp_folder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_text_file(const std::string& path, const std::string& text);
+std::string read_file(const std::string& path);
+
+// Runs a program with arguments (no shell) in a working folder, capturing its output.
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& working_folder = ".");
