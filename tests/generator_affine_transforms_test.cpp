@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <typeinfo>
+
+#include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/transform_factory.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double two_pi = 6.283185307179586;
+
+ifs_point make_point(double x, double y, double z, double w = 0.0) {
+  ifs_point p{};
+  p.x = x; p.y = y; p.z = z; p.w = w;
+  p.red = 0.25f; p.green = 0.5f; p.blue = 0.75f; p.radius = 0.125f; p.reflection = 0.375f;
+  p.max_radius = 2.0f; p.draw = true;
+  return p;
+}
+
+// The whole-turn reduction written out, as a reference for ordinary angles.
+double stepped_angle(double degrees) {
+  double a = degrees * 0.002777777777777778 * pi;
+  a = a + a;
+  while (a < 0) a += two_pi;
+  while (a >= two_pi) a -= two_pi;
+  return a;
+}
+
+struct affine_fixture : ::testing::Test {
+  void SetUp() override { reset_global_center(); }
+  void TearDown() override { reset_global_center(); }
+  xform map;
+  ifs_point run(ifs_point p) {
+    for (auto& t : map.transforms) EXPECT_EQ(t->apply(p), 0u);
+    return p;
+  }
+};
+
+}  // namespace
+
+TEST_F(affine_fixture, IdentityNumbersAppendNothing) {
+  const double nan = std::nan("");
+  struct { uint32_t id; std::vector<double> numbers; } cases[] = {
+      {0, {1}}, {0, {nan}}, {0, {1, 1, 1}}, {0, {1, 1, 1, 1}}, {1, {0, 0, 0}}, {1, {0, -0.0, 0, 0}},
+      {52, {1, 1, 1, 0, 0, 0}}, {47, {1}}, {4, {360}}, {6, {0}}, {41, {-720}}, {44, {360}},
+      {3, {0, 0, 0, 90}}, {3, {0, 0, 1, 360}}, {3, {0, 0, 1, 0}},
+  };
+  for (auto& c : cases) {
+    xform m;
+    ASSERT_TRUE(add_transform(m, c.id, c.numbers, 0)) << c.id;
+    EXPECT_TRUE(m.transforms.empty()) << "id " << c.id << " first number " << c.numbers[0];
+  }
+}
+
+TEST_F(affine_fixture, FormulasMoveOnlyTheirCoordinates) {
+  const double c = std::cos(stepped_angle(30)), s = std::sin(stepped_angle(30));
+  const double x = 0.5, y = -1.5, z = 2.0, w = 3.0;
+  struct { uint32_t id; std::vector<double> numbers; double ex, ey, ez, ew; } cases[] = {
+      {0, {2}, 1.0, -3.0, 4.0, w},
+      {0, {2, 3, 4}, 1.0, -4.5, 8.0, w},
+      {0, {2, 3, 4, 5}, 1.0, -4.5, 8.0, 15.0},
+      {1, {1, 2, 3}, 1.5, 0.5, 5.0, w},
+      {1, {1, 2, 3, 4}, 1.5, 0.5, 5.0, 7.0},
+      {52, {2, 3, 4, 1, 2, 3}, 2.0, -2.5, 11.0, w},
+      {13, {1, 2, 3, 4, 5, 6, 7, 8, 9}, (x * 1 + y * 2) + z * 3, (x * 4 + y * 5) + z * 6, (x * 7 + y * 8) + z * 9, w},
+      {4, {30}, x, c * y - s * z, c * z + s * y, w},
+      {44, {30}, x, c * y - s * z, c * z + s * y, w},
+      {5, {30}, c * x + s * z, y, c * z - s * x, w},
+      {45, {30}, c * x + s * z, y, c * z - s * x, w},
+      {6, {30}, c * x - s * y, c * y + s * x, z, w},
+      {46, {30}, c * x - s * y, c * y + s * x, z, w},
+      {41, {30}, x, y, c * z + s * w, c * w - s * z},
+      {42, {30}, c * x + s * w, y, z, c * w - s * x},
+      {43, {30}, x, c * y + s * w, z, c * w - s * y},
+  };
+  for (auto& t : cases) {
+    map = xform();
+    ASSERT_TRUE(add_transform(map, t.id, t.numbers, 0));
+    ASSERT_EQ(map.transforms.size(), 1u) << t.id;
+    const ifs_point before = make_point(x, y, z, w);
+    const ifs_point p = run(before);
+    EXPECT_EQ(p.x, t.ex) << t.id;
+    EXPECT_EQ(p.y, t.ey) << t.id;
+    EXPECT_EQ(p.z, t.ez) << t.id;
+    EXPECT_EQ(p.w, t.ew) << t.id;
+    EXPECT_EQ(p.red, before.red);
+    EXPECT_EQ(p.radius, before.radius);
+    EXPECT_EQ(p.reflection, before.reflection);
+    EXPECT_EQ(p.draw, before.draw);
+  }
+}
+
+TEST_F(affine_fixture, RotationsTurnTheRightWay) {
+  struct { uint32_t id; double ax, ay, az; ifs_point from; double ex, ey, ez; } cases[] = {
+      {4, 0, 0, 0, make_point(0, 1, 0), 0, 0, 1},   // about x: y towards z
+      {5, 0, 0, 0, make_point(0, 0, 1), 1, 0, 0},   // about y: z towards x
+      {6, 0, 0, 0, make_point(1, 0, 0), 0, 1, 0},   // about z: x towards y
+      {3, 0, 0, 2, make_point(1, 0, 0), 0, 1, 0},   // axis (0, 0, 2) is the z axis
+      {3, 1, 0, 0, make_point(0, 1, 0), 0, 0, 1},
+  };
+  for (auto& c : cases) {
+    map = xform();
+    std::vector<double> numbers = c.id == 3 ? std::vector<double>{c.ax, c.ay, c.az, 90} : std::vector<double>{90};
+    ASSERT_TRUE(add_transform(map, c.id, numbers, 0));
+    const ifs_point p = run(c.from);
+    EXPECT_NEAR(p.x, c.ex, 1e-15) << c.id;
+    EXPECT_NEAR(p.y, c.ey, 1e-15) << c.id;
+    EXPECT_NEAR(p.z, c.ez, 1e-15) << c.id;
+  }
+  map = xform();
+  add_quaternion_rotate(map, 0, 0, 2, 90);
+  auto* q = dynamic_cast<tf_quaternion_rotate*>(map.transforms.at(0).get());
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->qw, std::cos(pi / 4));
+  EXPECT_EQ(q->qx, 0.0);
+  EXPECT_EQ(q->qy, 0.0);
+  EXPECT_EQ(q->qz, std::sin(pi / 4));
+}
+
+TEST_F(affine_fixture, AnglesReduceByWholeTurns) {
+  // -90 degrees is stored as 270 degrees.
+  EXPECT_DOUBLE_EQ(rotation_angle(-90), 3 * pi / 2);
+  add_complex_rotatez(map, -90);
+  add_complex_rotatez(map, 270);
+  auto* minus = dynamic_cast<tf_complex_rotatez*>(map.transforms.at(0).get());
+  auto* plus = dynamic_cast<tf_complex_rotatez*>(map.transforms.at(1).get());
+  ASSERT_TRUE(minus && plus);
+  EXPECT_NEAR(minus->cos_angle, plus->cos_angle, 1e-15);
+  EXPECT_NEAR(minus->sin_angle, plus->sin_angle, 1e-15);
+  EXPECT_EQ(minus->sin_angle, std::sin(rotation_angle(-90)));
+
+  // Ordinary angles, up to a million turns, keep the result of whole-turn steps bit for bit.
+  for (double degrees : {0.0, 45.0, 359.999, 360.0, 765.0, -765.0, -1e-12, 1e-9, 123456.789, 3.6e8, -3.6e8 + 0.5})
+    EXPECT_EQ(rotation_angle(degrees), stepped_angle(degrees)) << degrees;
+}
+
+TEST_F(affine_fixture, HugeAndInfiniteAnglesDoNotHang) {
+  for (double degrees : {1e300, -1e300, 1e20, -3.7e18, 1.7976931348623157e308}) {
+    const double a = rotation_angle(degrees);
+    EXPECT_GE(a, 0.0) << degrees;
+    EXPECT_LT(a, two_pi) << degrees;
+  }
+  const double inf = INFINITY;
+  for (double degrees : {inf, -inf, std::nan("")}) {
+    EXPECT_TRUE(std::isnan(rotation_angle(degrees)));
+    xform m;
+    add_complex_rotatex(m, degrees);
+    add_complex_rotatexz(m, degrees);
+    add_quaternion_rotate(m, 1, 0, 0, degrees);
+    EXPECT_TRUE(m.transforms.empty());
+  }
+}
+
+TEST_F(affine_fixture, IdentityMatrixIsStillAppended) {
+  add_matrixmul(map, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+  ASSERT_EQ(map.transforms.size(), 1u);
+  const ifs_point p = run(make_point(0.1, -0.2, 0.3, 4));
+  EXPECT_EQ(p.x, 0.1);
+  EXPECT_EQ(p.y, -0.2);
+  EXPECT_EQ(p.z, 0.3);
+  EXPECT_EQ(p.w, 4.0);
+}
+
+TEST_F(affine_fixture, Power4dScalesTheLength) {
+  add_power4d(map, 2);
+  for (ifs_point fixed : {make_point(0, 0, 0, 0), make_point(3, 4, 0, 0)}) {
+    const ifs_point p = run(fixed);
+    EXPECT_EQ(p.x, fixed.x);
+    EXPECT_EQ(p.y, fixed.y);
+    EXPECT_EQ(p.z, fixed.z);
+    EXPECT_EQ(p.w, fixed.w);
+  }
+  // Length 2 squared: every coordinate doubles (r to the power e - 1).
+  for (double w : {1.0, -1.0}) {
+    const ifs_point p = run(make_point(1, 1, 1, w));
+    EXPECT_NEAR(p.x, 2.0, 1e-14);
+    EXPECT_NEAR(p.y, 2.0, 1e-14);
+    EXPECT_NEAR(p.z, 2.0, 1e-14);
+    EXPECT_NEAR(p.w, 2.0 * w, 1e-14);
+  }
+}
+
+TEST_F(affine_fixture, CenterAndDecenterShareOneCentre) {
+  xform early;
+  add_decenter(early);
+  const ifs_point untouched = make_point(1, 2, 3);
+  ifs_point p = untouched;
+  early.transforms[0]->apply(p);
+  EXPECT_EQ(p.x, 1.0);
+  EXPECT_EQ(p.y, 2.0);
+  EXPECT_EQ(p.z, 3.0);
+
+  add_center(map);
+  add_scale(map, 2);
+  add_decenter(map);
+  p = run(make_point(5, -6, 7, 8));
+  EXPECT_EQ(p.x, 5.0);
+  EXPECT_EQ(p.y, -6.0);
+  EXPECT_EQ(p.z, 7.0);
+  EXPECT_EQ(p.w, 8.0);  // w is neither centred nor scaled
+  EXPECT_EQ(global_center.x, 5.0);
+  // The centre is shared: another map's decenter adds the stored centre.
+  p = make_point(0, 0, 0);
+  early.transforms[0]->apply(p);
+  EXPECT_EQ(p.y, -6.0);
+}
