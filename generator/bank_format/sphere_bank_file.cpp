@@ -1,0 +1,37 @@
+#include "generator/bank_format/sphere_bank_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+bool write_block(std::FILE* file, const void* data, uint64_t bytes) {
+  if (bytes == 0) return true;
+  return std::fwrite(data, 1, bytes, file) == bytes;
+}
+
+}  // namespace
+
+bool write_bank(const std::string& file_name, const bank_header& header, uint32_t sphere_length,
+                uint32_t extra_length, const cell_record* cells, const cell_end* cell_ends,
+                const uint16_t* spheres, const uint16_t* extras) {
+  std::FILE* file = std::fopen(file_name.c_str(), "wb");
+  if (!file) return false;
+  const uint64_t cell_count = header.cell_count;
+  const uint64_t sphere_count = header.sphere_count;
+  bool written = write_block(file, &header, sizeof header) &&
+                 write_block(file, cells, cell_count * sizeof(cell_record)) &&
+                 write_block(file, cell_ends, cell_count * sizeof(cell_end)) &&
+                 write_block(file, spheres, sphere_count * 2u * sphere_length);
+  if (written && extra_length > 0) written = write_block(file, extras, sphere_count * 2u * extra_length);
+  if (std::fflush(file) != 0) written = false;
+  if (std::fclose(file) != 0) written = false;
+  if (!written) {
+    std::cout << "Error writing bank file " << file_name << ".\n";
+    // Only a regular file is ours to remove (never a device such as /dev/full).
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file_name, error)) std::filesystem::remove(file_name, error);
+  }
+  return written;
+}
