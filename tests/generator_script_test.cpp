@@ -74,7 +74,7 @@ TEST(script_comments, StripKeepsLineEnds) {
       {"xform\n/* never closed\nscale 2\n", "xform\n\n\n"},
       {"a/b/", "a/b/"},
       {"//\n", "\n"},
-      {"load '/*x*/'", "load '"},
+      {"load '/*x*/'", "load ''"},
   };
   for (auto& c : cases) EXPECT_EQ(strip_comments(c.in), c.out) << c.in;
 }
@@ -199,7 +199,9 @@ TEST_F(script_fixture, LetAndPrint) {
   EXPECT_EQ(get_parameter_text("x"), "1+2, 3");
   EXPECT_EQ(get_parameter_number("base_sphere_radius"), 6.0);
   for (const parameter_record& r : parameter_table)
-    if (r.name == "x") EXPECT_EQ(r.values, (std::vector<double>{3, 3}));
+    if (r.name == "x") {
+      EXPECT_EQ(r.values, (std::vector<double>{3, 3}));
+    }
   // Not written elsewhere than slice 0, but still evaluated (rnd draws).
   reset_all();
   ASSERT_TRUE(parse("print rnd(1)", false));
@@ -228,7 +230,9 @@ TEST_F(script_fixture, RotateWordsPickTheCommand) {
     ASSERT_EQ(map(0).transforms.size(), 1u) << c.row;
     const transform& t = *map(0).transforms[0];
     EXPECT_EQ(typeid(t), c.type) << c.row;
-    if (auto* r = dynamic_cast<const plane_rotation*>(&t)) EXPECT_EQ(r->sin_angle, std::sin(rotation_angle(c.degrees)));
+    if (auto* r = dynamic_cast<const plane_rotation*>(&t)) {
+      EXPECT_EQ(r->sin_angle, std::sin(rotation_angle(c.degrees))) << c.row;
+    }
   }
 }
 
