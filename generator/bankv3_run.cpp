@@ -5,6 +5,7 @@
 #include "generator/generator_modes.h"
 #include "generator/generator_settings.h"
 #include "generator/script/scene_settings.h"
+#include "generator/script/script_file.h"
 #include "generator/transforms/xform.h"
 
 bool run_bankv3() {
@@ -13,6 +14,7 @@ bool run_bankv3() {
   if (!settings.input_file.empty()) {
     define_builtin_parameters(static_cast<double>(settings.anim_frame));
     loaded = read_scene_settings();
+    if (loaded) loaded = read_script_file();
   }
   if (loaded) loaded = check_transforms(error_text);
   if (!loaded) {
