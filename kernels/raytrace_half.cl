@@ -6,6 +6,16 @@
 // Banks are stored as binary16 values: a cell record is (x, y, z, radius) of
 // a sphere enclosing every sphere of the cell; a sphere record is its offset
 // from the cell centre (plus its radius in banks with per-sphere radii).
+//
+// How the distance and shadow kernels avoid work:
+// - a ray that misses the bank's bounding sphere, or meets it only beyond its
+//   nearest hit so far, does nothing;
+// - work-items form blocks of BLOCK consecutive items (neighbouring pixels:
+//   pixels are handed out in 8 x 8 tiles); one item per block bounds the
+//   block's rays by a cone and lists the cells that the cone reaches, so each
+//   ray looks only at the listed cells instead of every cell of the bank;
+// - a ray visits its cells nearest first and stops at the first cell entered
+//   beyond its nearest hit; spheres are tested only in cells it reaches.
 
 // Twelve 32-bit words per pixel, exchanged with the host byte for byte.
 typedef struct {
@@ -28,9 +38,17 @@ typedef struct {
 #define RAY_HIT 1u
 #define RAY_FINISHED 2u
 
+// Work-items per block sharing one cell list, the most blocks of a work-group,
+// and the length of a block's cell list (a longer one is handled in chunks).
+#define BLOCK 64
+#define MAX_BLOCKS 64
+#define LIST_LENGTH 192
+
 // Cells whose enclosing spheres a ray crosses are visited nearest first; this
-// many are sorted at a time (a longer list is handled in further rounds).
-#define CELL_BATCH 24
+// many are sorted at a time (more are handled in further rounds).
+#define CELL_BATCH 16
+
+#define NO_SPHERE 0xffffffffu
 
 // The enclosing radius of a cell is computed before its records are rounded to
 // binary16, so a decoded sphere may stick out of it by a rounding step
@@ -79,127 +97,252 @@ inline bool sphere_span(float3 o, float3 d, float4 c, float* t_near, float* t_fa
 // Start of cell c within the sphere records.
 inline uint cell_begin(__global const uint* cell_ends, uint c) { return c == 0 ? 0u : cell_ends[c - 1]; }
 
+// Pixel of work-item `id`: pixels are handed out in 8 x 8 tiles, row of tiles
+// by row of tiles (narrower tiles at the right edge, lower ones at the bottom),
+// so that consecutive work-items look at neighbouring pixels. Without the
+// picture size (the build's WIDTH and HEIGHT do not match the launch) work-item
+// and pixel are the same.
+inline uint pixel_of(uint id, uint count) {
+#if defined(WIDTH) && defined(HEIGHT) && WIDTH > 0 && HEIGHT > 0
+  const uint w = WIDTH, h = HEIGHT;
+  if (w * h != count) return id;
+  uint tile_row = id / (8u * w);
+  uint row0 = tile_row * 8u;
+  uint rows = min(8u, h - row0);
+  uint off = id - row0 * w;
+  uint full = w / 8u;
+  uint t = off / (8u * rows);
+  if (t < full) {
+    uint local_id = off - t * 8u * rows;
+    return (row0 + local_id / 8u) * w + t * 8u + local_id % 8u;
+  }
+  uint rest = w - full * 8u;
+  uint local_id = off - full * 8u * rows;
+  return (row0 + local_id / rest) * w + full * 8u + local_id % rest;
+#else
+  (void)count;
+  return id;
+#endif
+}
+
+// A cone that holds every ray of a block: apex, unit axis, cosine and sine of
+// the half angle; `spread` is how far any ray's origin lies from the apex,
+// `reach` how far from the apex the block's rays still matter.
+typedef struct {
+  float3 apex;
+  float3 axis;
+  float cos_angle, sin_angle;
+  float spread;
+  float reach;
+} ray_cone;
+
+// Adds one ray (origin, unit direction, length that matters) to the sums from
+// which a block's cone is made.
+typedef struct {
+  float3 origin_sum;
+  float3 direction_sum;
+  float count;
+} cone_sums;
+
+// Whether any ray of the cone can reach the sphere (c.xyz, c.w).
+inline bool cone_reaches(const ray_cone* k, float4 c) {
+  float3 v = c.xyz - k->apex;
+  float vl = length(v);
+  float r = c.w + k->spread + 1e-5f * vl + 1e-6f;
+  if (vl - r > k->reach) return false;
+  float a = dot(v, k->axis);
+  float p = length(v - a * k->axis);
+  // Distance from the centre to the cone: to its side, or to its apex when
+  // the centre lies behind it.
+  float to_cone = (a * k->cos_angle + p * k->sin_angle > 0.0f)
+                      ? p * k->cos_angle - a * k->sin_angle
+                      : vl;
+  return to_cone <= r;
+}
+
+// Lists, from cell *next on, the cells the cone reaches, until the list is
+// full or last_cell was looked at; *next becomes the first cell not looked at.
+inline uint list_cells(const ray_cone* k, __global const half* cells, uint* next, uint last_cell,
+                       __local uint* list) {
+  uint n = 0;
+  uint c = *next;
+  for (; c <= last_cell && n < LIST_LENGTH; ++c)
+    if (cone_reaches(k, load_cell(cells, c))) list[n++] = c;
+  *next = c;
+  return n;
+}
+
+// Makes the cone of the rays whose sums and extremes were gathered. Rays are
+// given again by the caller for the angle, so this only fixes the axis.
+inline void cone_axis(ray_cone* k, const cone_sums* s) {
+  k->apex = s->origin_sum / s->count;
+  float dl = length(s->direction_sum);
+  k->axis = dl > 0.0f ? s->direction_sum / dl : (float3)(0.0f, 0.0f, 1.0f);
+  k->cos_angle = 1.0f;
+  k->spread = 0.0f;
+  k->reach = 0.0f;
+}
+
+// Widens the cone to hold the ray (o, d) for lengths up to `length`.
+inline void cone_take(ray_cone* k, float3 o, float3 d, float len) {
+  k->cos_angle = min(k->cos_angle, dot(d, k->axis));
+  float s = length(o - k->apex);
+  k->spread = max(k->spread, s);
+  k->reach = max(k->reach, s + len);
+}
+
+// Fixes the half angle with a little room for rounding.
+inline void cone_close(ray_cone* k) {
+  k->cos_angle = max(k->cos_angle - 1e-5f, -1.0f);
+  k->sin_angle = sqrt(max(0.0f, 1.0f - k->cos_angle * k->cos_angle));
+}
+
+// A block's cone in local memory: three float4 per block.
+inline void store_cone(const ray_cone* k, __local float4* at) {
+  at[0] = (float4)(k->apex, k->spread);
+  at[1] = (float4)(k->axis, k->reach);
+  at[2] = (float4)(k->cos_angle, k->sin_angle, 0.0f, 0.0f);
+}
+
+inline ray_cone load_cone(__local const float4* at) {
+  ray_cone k;
+  k.apex = at[0].xyz;
+  k.spread = at[0].w;
+  k.axis = at[1].xyz;
+  k.reach = at[1].w;
+  k.cos_angle = at[2].x;
+  k.sin_angle = at[2].y;
+  return k;
+}
+
+// ---------------------------------------------------------------------------
+// Distance kernels
+
 // Nearest hit found so far along one ray.
 typedef struct {
-  float t;  // distance as the hit record keeps it: along the ray's own direction
-  uint index;  // sphere index, 0xffffffff for none
+  float t;     // distance as the hit record keeps it: along the ray's own direction
+  uint index;  // sphere index, NO_SPHERE for none
   float4 sphere;
   bool found;  // found in this launch
 } nearest_hit;
+
+// One ray of a distance launch.
+typedef struct {
+  uint pixel;
+  float3 o, d;  // origin, unit direction
+  float len;    // length of the direction as stored
+  bool active;  // still to be traced against this bank
+  nearest_hit best;
+} distance_ray;
+
+// Culling works along the unit direction, with a little room for rounding.
+inline float search_limit(const distance_ray* r) { return r->best.t * r->len * 1.0001f; }
+
+inline void load_distance_ray(distance_ray* r, uint id, uint count, float4 bank,
+                              __global const float4* origins, __global const float4* directions,
+                              __global const hit_record* hits) {
+  r->pixel = pixel_of(id, count);
+  __global const hit_record* hit = hits + r->pixel;
+  uint state = hit->state;
+  r->best.t = hit->distance;
+  r->best.index = state == RAY_HIT ? hit->sphere_index : NO_SPHERE;
+  r->best.sphere = (float4)(0.0f);
+  r->best.found = false;
+  float3 dir = directions[r->pixel].xyz;
+  r->len = length(dir);
+  r->d = dir / r->len;
+  r->o = origins[r->pixel].xyz;
+  r->active = false;
+  if (state == RAY_FINISHED || !(r->len > 0.0f)) return;
+  float tn, tf;
+  r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf >= 0.0f &&
+              tn <= search_limit(r);
+}
 
 // Tests the spheres of cell c within [first_sphere, end_sphere). A sphere
 // replaces the nearest hit when it is nearer, or equally near with a lower
 // index, so the result does not depend on the order of the tests.
 inline void test_cell_spheres(__global const half* positions, __global const half* cells,
                               __global const uint* cell_ends, uint c, uint first_sphere,
-                              uint end_sphere, float3 o, float3 d, float len, int has_radius,
-                              float default_radius, nearest_hit* best) {
+                              uint end_sphere, distance_ray* r, int has_radius,
+                              float default_radius) {
   float4 cell = vload_half4(c, cells);
   uint s = max(cell_begin(cell_ends, c), first_sphere);
   uint s_end = min(cell_ends[c], end_sphere);
   for (; s < s_end; ++s) {
     float4 sp = load_sphere(positions, s, cell, has_radius, default_radius);
     float sn, sf;
-    if (!sphere_span(o, d, sp, &sn, &sf) || !(sn > 0.0f)) continue;
+    if (!sphere_span(r->o, r->d, sp, &sn, &sf) || !(sn > 0.0f)) continue;
     // Compared in the record's unit, so that a hit carried over from an earlier
     // slice or bank is compared exactly as it was found.
-    float t = sn / len;
-    if (t < best->t || (t == best->t && s < best->index)) {
-      best->t = t;
-      best->index = s;
-      best->sphere = sp;
-      best->found = true;
+    float t = sn / r->len;
+    if (t < r->best.t || (t == r->best.t && s < r->best.index)) {
+      r->best.t = t;
+      r->best.index = s;
+      r->best.sphere = sp;
+      r->best.found = true;
     }
   }
 }
 
-// Traces one ray against spheres [first_sphere, end_sphere) held by cells
-// [first_cell, last_cell], and updates the hit record when a sphere is nearer
-// than the distance already there.
-inline void trace_distance(__global const half* positions, __global const half* cells,
-                           __global const uint* cell_ends, __global const half* extras,
-                           __global const float4* origins, float4 bank, uint first_cell,
-                           uint last_cell, uint first_sphere, uint end_sphere,
-                           __global const float4* directions, __global hit_record* hits,
-                           float4 defaults, float default_radius, int has_reflection,
-                           int has_radius, int has_color) {
-  size_t pixel = get_global_id(0);
-  __global hit_record* hit = hits + pixel;
-  uint state = hit->state;
-  if (state == RAY_FINISHED) return;
-
-  float3 dir = directions[pixel].xyz;
-  float len = length(dir);
-  if (!(len > 0.0f)) return;
-  float3 d = dir / len;
-  float3 o = origins[pixel].xyz;
-  nearest_hit best;
-  best.t = hit->distance;
-  best.index = state == RAY_HIT ? hit->sphere_index : 0xffffffffu;
-  best.sphere = (float4)(0.0f);
-  best.found = false;
-
-#ifdef DISTMAP_BRUTE_FORCE
-  // Every sphere of the range, no culling: the reference for speed comparisons.
-  (void)bank;
-  for (uint c = first_cell; c <= last_cell; ++c)
-    test_cell_spheres(positions, cells, cell_ends, c, first_sphere, end_sphere, o, d, len,
-                      has_radius, default_radius, &best);
-#else
-  // Culling works along the unit direction, with a little room for rounding.
-  float limit = best.t * len * 1.0001f;
-  float tn, tf;
-  if (!sphere_span(o, d, bank_bound(bank), &tn, &tf) || tf < 0.0f || tn > limit) return;
-
-  // Cells whose enclosing sphere the ray enters before the nearest hit so far
-  // are visited nearest first, CELL_BATCH at a time, sorted by (entry, index);
-  // the first cell entered beyond the nearest hit ends the search.
+// Traces the ray through the given cells (the list's entries, or without a
+// list the cells first..first + count - 1), nearest cell first, sorted
+// CELL_BATCH at a time by (entry distance, index).
+inline void trace_cells(__global const half* positions, __global const half* cells,
+                        __global const uint* cell_ends, __local const uint* list, uint first,
+                        uint count, uint first_sphere, uint end_sphere, distance_ray* r,
+                        int has_radius, float default_radius) {
   float batch_t[CELL_BATCH];
   uint batch_c[CELL_BATCH];
   float done_t = -INFINITY;  // cells up to this key were handled by earlier rounds
   uint done_c = 0;
   bool any_done = false;
+  float limit = search_limit(r);
   for (;;) {
     int n = 0;
     bool overflow = false;
-    for (uint c = first_cell; c <= last_cell; ++c) {
+    for (uint i = 0; i < count; ++i) {
+      uint c = list ? list[i] : first + i;
       float cn, cf;
-      if (!sphere_span(o, d, load_cell(cells, c), &cn, &cf) || cf < 0.0f || cn > limit) continue;
+      if (!sphere_span(r->o, r->d, load_cell(cells, c), &cn, &cf) || cf < 0.0f || cn > limit)
+        continue;
       if (any_done && (cn < done_t || (cn == done_t && c <= done_c))) continue;
       if (n == CELL_BATCH) {
         overflow = true;
         if (cn > batch_t[n - 1] || (cn == batch_t[n - 1] && c > batch_c[n - 1])) continue;
         --n;
       }
-      int i = n;
-      while (i > 0 && (batch_t[i - 1] > cn || (batch_t[i - 1] == cn && batch_c[i - 1] > c))) {
-        batch_t[i] = batch_t[i - 1];
-        batch_c[i] = batch_c[i - 1];
-        --i;
+      int j = n;
+      while (j > 0 && (batch_t[j - 1] > cn || (batch_t[j - 1] == cn && batch_c[j - 1] > c))) {
+        batch_t[j] = batch_t[j - 1];
+        batch_c[j] = batch_c[j - 1];
+        --j;
       }
-      batch_t[i] = cn;
-      batch_c[i] = c;
+      batch_t[j] = cn;
+      batch_c[j] = c;
       ++n;
     }
     bool finished = false;
-    for (int i = 0; i < n; ++i) {
-      if (batch_t[i] > limit) {
+    for (int j = 0; j < n; ++j) {
+      if (batch_t[j] > limit) {
         finished = true;
         break;
       }
-      test_cell_spheres(positions, cells, cell_ends, batch_c[i], first_sphere, end_sphere, o, d,
-                        len, has_radius, default_radius, &best);
-      limit = best.t * len * 1.0001f;
+      test_cell_spheres(positions, cells, cell_ends, batch_c[j], first_sphere, end_sphere, r,
+                        has_radius, default_radius);
+      limit = search_limit(r);
     }
     if (finished || !overflow) break;
     done_t = batch_t[n - 1];
     done_c = batch_c[n - 1];
     any_done = true;
   }
-#endif
-  if (!best.found) return;
+}
 
-  uint found = best.index;
+inline void store_hit(const distance_ray* r, __global hit_record* hits, __global const half* extras,
+                      float4 defaults, int has_reflection, int has_color) {
+  if (!r->best.found) return;
+  uint found = r->best.index;
   float4 material = defaults;
   if (has_color || has_reflection) {
     uint k2 = (has_color ? 3u : 0u) + (has_reflection ? 1u : 0u);
@@ -212,11 +355,12 @@ inline void trace_distance(__global const half* positions, __global const half* 
     }
     if (has_reflection) material.w = vload_half(e, extras);
   }
+  __global hit_record* hit = hits + r->pixel;
   hit->state = RAY_HIT;
-  hit->distance = best.t;
-  hit->center[0] = best.sphere.x;
-  hit->center[1] = best.sphere.y;
-  hit->center[2] = best.sphere.z;
+  hit->distance = r->best.t;
+  hit->center[0] = r->best.sphere.x;
+  hit->center[1] = r->best.sphere.y;
+  hit->center[2] = r->best.sphere.z;
   hit->sphere_index = found;
   hit->color[0] = material.x;
   hit->color[1] = material.y;
@@ -224,43 +368,219 @@ inline void trace_distance(__global const half* positions, __global const half* 
   hit->reflection = material.w;
 }
 
-// Sets mask_bit of the shadow point when a sphere of the range lies on the
-// segment from the point to the light. Masks already holding the bit are done.
+// The whole distance kernel. The local arrays come from the kernel (OpenCL
+// allows them only there): a cell list per block, the blocks' scan positions
+// and list lengths, and a flag telling whether any block has cells left.
+inline void trace_distance(__global const half* positions, __global const half* cells,
+                           __global const uint* cell_ends, __global const half* extras,
+                           __global const float4* origins, float4 bank, uint first_cell,
+                           uint last_cell, uint first_sphere, uint end_sphere,
+                           __global const float4* directions, __global hit_record* hits,
+                           float4 defaults, float default_radius, int has_reflection,
+                           int has_radius, int has_color, __local uint* lists,
+                           __local float4* cones, __local uint* block_next,
+                           __local uint* block_count, __local uint* cells_left) {
+  const uint count = (uint)get_global_size(0);
+  distance_ray r;
+  load_distance_ray(&r, (uint)get_global_id(0), count, bank, origins, directions, hits);
+
+#ifdef DISTMAP_BRUTE_FORCE
+  // Every sphere of the range, no culling: the reference for speed comparisons.
+  (void)lists;
+  (void)cones;
+  (void)block_next;
+  (void)block_count;
+  (void)cells_left;
+  if (r.pixel < count && hits[r.pixel].state != RAY_FINISHED && r.len > 0.0f)
+    for (uint c = first_cell; c <= last_cell; ++c)
+      test_cell_spheres(positions, cells, cell_ends, c, first_sphere, end_sphere, &r, has_radius,
+                        default_radius);
+  store_hit(&r, hits, extras, defaults, has_reflection, has_color);
+#else
+  const uint local_id = (uint)get_local_id(0);
+  const uint local_size = (uint)get_local_size(0);
+  // The last block takes every item beyond the others (larger work-groups
+  // than the lists were made for only bound it less tightly).
+  const uint block = min(local_id / BLOCK, (uint)MAX_BLOCKS - 1u);
+  const uint block_first = block * BLOCK;
+  const uint block_end = block == MAX_BLOCKS - 1 ? local_size : min(block_first + BLOCK, local_size);
+  __local uint* list = lists + block * LIST_LENGTH;
+
+  // Only local memory carries the block's cone and scan position from one
+  // chunk of its cell list to the next.
+  if (local_id == block_first) {
+    ray_cone cone;
+    // The block's first item bounds the block's active rays by a cone.
+    const uint group_first = (uint)get_global_id(0) - local_id;
+    const uint items = block_end - block_first;
+    cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
+    for (uint i = 0; i < items; ++i) {
+      distance_ray q;
+      load_distance_ray(&q, group_first + block_first + i, count, bank, origins, directions, hits);
+      if (!q.active) continue;
+      sums.origin_sum += q.o;
+      sums.direction_sum += q.d;
+      sums.count += 1.0f;
+    }
+    block_next[block] = first_cell;
+    if (sums.count == 0.0f) {
+      block_next[block] = last_cell + 1;  // nothing to trace in this block
+    } else {
+      cone_axis(&cone, &sums);
+      for (uint i = 0; i < items; ++i) {
+        distance_ray q;
+        load_distance_ray(&q, group_first + block_first + i, count, bank, origins, directions,
+                          hits);
+        if (q.active) cone_take(&cone, q.o, q.d, search_limit(&q));
+      }
+      cone_close(&cone);
+      store_cone(&cone, cones + 3 * block);
+    }
+  }
+  for (;;) {
+    if (local_id == block_first) {
+      uint next = block_next[block];
+      ray_cone cone = load_cone(cones + 3 * block);
+      block_count[block] = next <= last_cell ? list_cells(&cone, cells, &next, last_cell, list) : 0;
+      block_next[block] = next;
+    }
+    if (local_id == 0) *cells_left = 0;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (r.active)
+      trace_cells(positions, cells, cell_ends, list, 0, block_count[block], first_sphere,
+                  end_sphere, &r, has_radius, default_radius);
+    if (local_id == block_first && block_next[block] <= last_cell) *cells_left = 1;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    uint more = *cells_left;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (!more) break;
+  }
+  store_hit(&r, hits, extras, defaults, has_reflection, has_color);
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Shadow kernels
+
+// One shadow point of a launch: the segment from the point to the light.
+typedef struct {
+  float3 o, d;  // the point, unit direction to the light
+  float seg;    // distance to the light
+  bool active;  // not yet blocked, and the segment meets the bank
+} shadow_ray;
+
+inline void load_shadow_ray(shadow_ray* r, uint id, float4 bank, float4 light, uint mask_bit,
+                            __global const shadow_point* points) {
+  __global const shadow_point* sp = points + id;
+  r->o = (float3)(sp->point[0], sp->point[1], sp->point[2]);
+  float3 to_light = light.xyz - r->o;
+  r->seg = length(to_light);
+  r->d = to_light / r->seg;
+  r->active = false;
+  if ((sp->mask & mask_bit) || !(r->seg > 0.0f)) return;
+  float tn, tf;
+  r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf > 0.0f && tn < r->seg;
+}
+
+// Whether a sphere of the given cells lies on the segment. The point sits just
+// outside the surface it lies on; a sphere blocks when the segment enters it
+// in front of the light.
+inline bool segment_blocked(__global const half* positions, __global const half* cells,
+                            __global const uint* cell_ends, __local const uint* list, uint first,
+                            uint count, uint first_sphere, uint end_sphere, const shadow_ray* r,
+                            int has_radius, float default_radius) {
+  for (uint i = 0; i < count; ++i) {
+    uint c = list ? list[i] : first + i;
+    float4 cell = load_cell(cells, c);
+    float cn, cf;
+    if (!sphere_span(r->o, r->d, cell, &cn, &cf) || cf <= 0.0f || cn >= r->seg) continue;
+    uint s = max(cell_begin(cell_ends, c), first_sphere);
+    uint s_end = min(cell_ends[c], end_sphere);
+    for (; s < s_end; ++s) {
+      float4 sph = load_sphere(positions, s, cell, has_radius, default_radius);
+      float sn, sf;
+      if (sphere_span(r->o, r->d, sph, &sn, &sf) && sn > 0.0f && sn < r->seg) return true;
+    }
+  }
+  return false;
+}
+
+// Sets mask_bit of every shadow point that a sphere of the range hides from
+// the light. Masks already holding the bit are left alone.
 inline void trace_shadow(__global const half* positions, __global const half* cells,
                          __global const uint* cell_ends, float4 bank, uint first_cell,
                          uint last_cell, uint first_sphere, uint end_sphere, float4 light,
                          uint mask_bit, __global shadow_point* points, float default_radius,
-                         int has_radius) {
-  size_t id = get_global_id(0);
-  __global shadow_point* sp = points + id;
-  if (sp->mask & mask_bit) return;
-  float3 o = (float3)(sp->point[0], sp->point[1], sp->point[2]);
-  float3 to_light = light.xyz - o;
-  float seg = length(to_light);
-  if (!(seg > 0.0f)) return;
-  float3 d = to_light / seg;
+                         int has_radius, __local uint* lists, __local float4* cones,
+                         __local uint* block_next, __local uint* block_count,
+                         __local uint* cells_left) {
+  const uint id = (uint)get_global_id(0);
+  shadow_ray r;
+  load_shadow_ray(&r, id, bank, light, mask_bit, points);
+  bool blocked = false;
 
-  float tn, tf;
-  if (!sphere_span(o, d, bank_bound(bank), &tn, &tf) || tf <= 0.0f || tn >= seg) return;
-  for (uint c = first_cell; c <= last_cell; ++c) {
-    float4 cell = load_cell(cells, c);
-    float cn, cf;
-    if (sphere_span(o, d, cell, &cn, &cf) && cf > 0.0f && cn < seg) {
-      uint s = max(cell_begin(cell_ends, c), first_sphere);
-      uint s_end = min(cell_ends[c], end_sphere);
-      for (; s < s_end; ++s) {
-        float4 sph = load_sphere(positions, s, cell, has_radius, default_radius);
-        float sn, sf;
-        // The point sits just outside the surface it lies on; a sphere blocks
-        // when the segment enters it in front of the light.
-        if (sphere_span(o, d, sph, &sn, &sf) && sn > 0.0f && sn < seg) {
-          sp->mask |= mask_bit;
-          return;
-        }
+  const uint local_id = (uint)get_local_id(0);
+  const uint local_size = (uint)get_local_size(0);
+  // The last block takes every item beyond the others (larger work-groups
+  // than the lists were made for only bound it less tightly).
+  const uint block = min(local_id / BLOCK, (uint)MAX_BLOCKS - 1u);
+  const uint block_first = block * BLOCK;
+  const uint block_end = block == MAX_BLOCKS - 1 ? local_size : min(block_first + BLOCK, local_size);
+  __local uint* list = lists + block * LIST_LENGTH;
+
+  // All segments of a block end at the light: the cone has its apex there.
+  // Only local memory carries the block's cone and scan position from one
+  // chunk of its cell list to the next.
+  if (local_id == block_first) {
+    ray_cone cone;
+    const uint group_first = id - local_id;
+    const uint items = block_end - block_first;
+    cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
+    for (uint i = 0; i < items; ++i) {
+      shadow_ray q;
+      load_shadow_ray(&q, group_first + block_first + i, bank, light, mask_bit, points);
+      if (!q.active) continue;
+      sums.direction_sum -= q.d;
+      sums.count += 1.0f;
+    }
+    block_next[block] = first_cell;
+    if (sums.count == 0.0f) {
+      block_next[block] = last_cell + 1;
+    } else {
+      sums.origin_sum = light.xyz * sums.count;
+      cone_axis(&cone, &sums);
+      for (uint i = 0; i < items; ++i) {
+        shadow_ray q;
+        load_shadow_ray(&q, group_first + block_first + i, bank, light, mask_bit, points);
+        if (q.active) cone_take(&cone, light.xyz, -q.d, q.seg);
       }
+      cone_close(&cone);
+      store_cone(&cone, cones + 3 * block);
     }
   }
+  for (;;) {
+    if (local_id == block_first) {
+      uint next = block_next[block];
+      ray_cone cone = load_cone(cones + 3 * block);
+      block_count[block] = next <= last_cell ? list_cells(&cone, cells, &next, last_cell, list) : 0;
+      block_next[block] = next;
+    }
+    if (local_id == 0) *cells_left = 0;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (r.active && !blocked)
+      blocked = segment_blocked(positions, cells, cell_ends, list, 0, block_count[block],
+                                first_sphere, end_sphere, &r, has_radius, default_radius);
+    if (local_id == block_first && block_next[block] <= last_cell) *cells_left = 1;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    uint more = *cells_left;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (!more) break;
+  }
+  if (blocked) points[id].mask |= mask_bit;
 }
+
+// ---------------------------------------------------------------------------
+// Ghost kernel
 
 // Ghost image: every cell whose enclosing sphere the camera ray crosses adds
 // its spheres of the range, weighted by the share of the cell's diameter that

@@ -1,0 +1,293 @@
+// Speed of the OpenCL distance pass on a bank of about 10^5 spheres at 512 x 512:
+// rays per second with the culling kernel and with a brute-force variant of it
+// (every sphere of the range, no culling), and, when sphere-render is built, of
+// a whole render. Prints its figures; not a test.
+//
+//   render_distance_bench [spheres] [width] [brute force width]
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/parameter_table.h"
+#include "generator/bank_format/half_float.h"
+#include "generator/bank_format/sphere_bank_file.h"
+#include "renderer/config/bank_stream.h"
+#include "renderer/config/parameter_store.h"
+#include "renderer/gpu/gpu_error.h"
+#include "renderer/gpu/opencl_distance_pass.h"
+#include "renderer/gpu/opencl_setup.h"
+#include "renderer/ray_buffers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr double fine_scale = 200.0;           // sphere_packing
+constexpr double coarse_scale = 200.0 * 0.077;  // sphere_packing x bounding_sphere_factor
+constexpr float sphere_radius = 0.006f;
+
+using key3 = std::tuple<int, int, int>;
+
+// A Sierpinski tetrahedron drawn by the chaos game and quantized like the
+// generator's sphere map: coarse cells of fine grid points, one sphere each.
+void write_fractal_bank(const std::string& path, size_t wanted) {
+  const double corners[4][3] = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+  std::map<key3, std::set<key3>> cells;
+  size_t count = 0;
+  double p[3] = {0, 0, 0};
+  uint64_t s = 88172645463325252ull;
+  for (long step = 0; count < wanted && step < 200000000L; ++step) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    const double* c = corners[s >> 62];
+    for (int a = 0; a < 3; ++a) p[a] = (p[a] + c[a]) * 0.5;
+    if (step < 100) continue;
+    key3 coarse{static_cast<int>(std::lround(p[0] * 0.9 * coarse_scale)),
+                static_cast<int>(std::lround(p[1] * 0.9 * coarse_scale)),
+                static_cast<int>(std::lround(p[2] * 0.9 * coarse_scale))};
+    key3 fine{static_cast<int>(std::lround(p[0] * 0.9 * fine_scale)),
+              static_cast<int>(std::lround(p[1] * 0.9 * fine_scale)),
+              static_cast<int>(std::lround(p[2] * 0.9 * fine_scale))};
+    if (cells[coarse].insert(fine).second) ++count;
+  }
+
+  std::vector<cell_record> records;
+  std::vector<cell_end> ends;
+  std::vector<uint16_t> spheres, extras;
+  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+  for (const auto& [coarse, fines] : cells) {
+    const float centre[3] = {static_cast<float>(std::get<0>(coarse) / coarse_scale),
+                             static_cast<float>(std::get<1>(coarse) / coarse_scale),
+                             static_cast<float>(std::get<2>(coarse) / coarse_scale)};
+    float reach = 0;
+    for (const key3& f : fines) {
+      const float pos[3] = {static_cast<float>(std::get<0>(f) / fine_scale),
+                            static_cast<float>(std::get<1>(f) / fine_scale),
+                            static_cast<float>(std::get<2>(f) / fine_scale)};
+      float d2 = 0;
+      for (int a = 0; a < 3; ++a) {
+        spheres.push_back(float_to_half(pos[a] - centre[a]));
+        d2 += (pos[a] - centre[a]) * (pos[a] - centre[a]);
+      }
+      extras.insert(extras.end(), {float_to_half(0.5f + pos[0] * 0.5f),
+                                   float_to_half(0.5f + pos[1] * 0.5f),
+                                   float_to_half(0.5f + pos[2] * 0.5f)});
+      reach = std::max(reach, std::sqrt(d2) + sphere_radius);
+    }
+    records.push_back({float_to_half(centre[0]), float_to_half(centre[1]),
+                       float_to_half(centre[2]), float_to_half_up(reach)});
+    ends.push_back(static_cast<cell_end>(spheres.size() / 3));
+    for (int a = 0; a < 3; ++a) {
+      float c = half_to_float((&records.back().x)[a]);
+      lo[a] = std::min(lo[a], c);
+      hi[a] = std::max(hi[a], c);
+    }
+  }
+  bank_header h{};
+  h.cell_count = static_cast<uint32_t>(records.size());
+  h.sphere_count = static_cast<uint32_t>(spheres.size() / 3);
+  for (int a = 0; a < 3; ++a) h.bound_center[a] = (hi[a] - lo[a]) * 0.5f + lo[a];
+  for (const cell_record& r : records) {
+    float dx = half_to_float(r.x) - h.bound_center[0], dy = half_to_float(r.y) - h.bound_center[1],
+          dz = half_to_float(r.z) - h.bound_center[2];
+    h.bound_radius = std::max(h.bound_radius, std::sqrt(dx * dx + dy * dy + dz * dz) +
+                                                  half_to_float(r.radius));
+  }
+  h.flags = bank_has_color;
+  h.default_radius = sphere_radius;
+  h.default_reflection = 0.0f;
+  if (!write_bank(path, h, 3, 3, records.data(), ends.data(), spheres.data(), extras.data())) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::printf("bank: %u spheres in %u cells (%.0f per cell)\n", h.sphere_count, h.cell_count,
+              double(h.sphere_count) / h.cell_count);
+}
+
+struct rays {
+  int width, height;
+  std::vector<ray_vector> directions, origins;
+  std::vector<hit_record> hits;
+  // Camera at (1.2, 0.95, -1.8) looking at the origin; the fractal fills the frame.
+  rays(int w, int h) : width(w), height(h) {
+    const float eye[3] = {1.2f, 0.95f, -1.8f};
+    float f[3] = {-eye[0], -eye[1], -eye[2]};
+    float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float& v : f) v /= fl;
+    float r[3] = {f[2], 0.0f, -f[0]};  // up = y
+    float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+    r[0] /= rl;
+    r[2] /= rl;
+    const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2],
+                        f[0] * r[1] - f[1] * r[0]};
+    const float scale = 0.95f / static_cast<float>(std::min(w, h));
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) {
+        float x = (i + 0.5f - w * 0.5f) * scale, y = (h * 0.5f - j - 0.5f) * scale;
+        float d[3];
+        for (int a = 0; a < 3; ++a) d[a] = f[a] + x * r[a] + y * u[a];
+        float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        directions.push_back({d[0] / len, d[1] / len, d[2] / len, 0.0f});
+        origins.push_back({eye[0], eye[1], eye[2], 0.0f});
+      }
+    restart();
+  }
+  void restart() {
+    hit_record start{};
+    start.distance = no_hit_distance;
+    start.weight = 1.0f;
+    start.primary = 1;
+    hits.assign(directions.size(), start);
+  }
+};
+
+// Seconds of one distance pass over the bank list (best of `repeats`).
+double time_pass(rays& r, int repeats) {
+  double best = 1e30;
+  for (int i = 0; i < repeats; ++i) {
+    r.restart();
+    clear_cl_buffers();
+    create_image_buffers(r.directions.data(), r.hits.data(), r.origins.data(), r.width, r.height);
+    auto t0 = clock_type::now();
+    if (cl_distmap_pass(r.hits.data(), 0, r.directions.data(), r.origins.data(), r.width, r.height,
+                        0) != 0)
+      std::exit(1);
+    best = std::min(best, std::chrono::duration<double>(clock_type::now() - t0).count());
+    release_cl_buffers();
+  }
+  return best;
+}
+
+size_t hit_count(const rays& r) {
+  size_t n = 0;
+  for (const hit_record& h : r.hits) n += h.state == ray_hit;
+  return n;
+}
+
+// Replaces the distance kernels by the brute-force build of the same sources.
+void use_brute_force_kernels() {
+  std::vector<std::string> sources = opencl_program_sources(nullptr);
+  std::vector<const char*> texts;
+  std::vector<size_t> lengths;
+  for (const std::string& s : sources) {
+    texts.push_back(s.c_str());
+    lengths.push_back(s.size());
+  }
+  cl_int code = CL_SUCCESS;
+  cl_program program = clCreateProgramWithSource(opencl_state.context,
+                                                 static_cast<cl_uint>(texts.size()), texts.data(),
+                                                 lengths.data(), &code);
+  cl_device_id device = opencl_state.device();
+  if (code != CL_SUCCESS ||
+      clBuildProgram(program, 1, &device, "-DANIM=0 -DWIDTH=0 -DHEIGHT=0 -DDISTMAP_BRUTE_FORCE",
+                     nullptr, nullptr) != CL_SUCCESS) {
+    std::fprintf(stderr, "brute-force build failed\n");
+    std::exit(1);
+  }
+  for (int v = 0; v < 8; ++v) {
+    clReleaseKernel(opencl_state.distmap_kernels[v]);
+    opencl_state.distmap_kernels[v] = clCreateKernel(program, distmap_kernel_name(v).c_str(), &code);
+  }
+  clReleaseProgram(program);  // the kernels keep it alive
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs sphere-render (built next to this benchmark) on the bank and prints rays/s.
+void time_whole_render(const fs::path& folder, int width) {
+  fs::path exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "renderer" /
+                 "sphere-render";
+  if (!fs::exists(exe)) {
+    std::printf("whole render: sphere-render not built yet\n");
+    return;
+  }
+  const std::string size = std::to_string(width);
+  write_file((folder / "params.xml").string(),
+             "<param><pic_width>" + size + "</pic_width><pic_height>" + size +
+                 "</pic_height><camera_position>1.2,0.95,-1.8,0</camera_position>"
+                 "<camera_aim_position>0,0,0,0</camera_aim_position>"
+                 "<field_of_view>0.9</field_of_view><lightsource>3,4,-5,30,2</lightsource>"
+                 "<max_recursion>1</max_recursion><antialias>1</antialias></param>\n");
+  write_file((folder / "scene.txt").string(), "\n");
+  std::string command = "cd '" + folder.string() + "' && '" + exe.string() +
+                        "' params.xml banks.txt render.png scene.txt 0 > render.log 2>&1";
+  auto t0 = clock_type::now();
+  int status = std::system(command.c_str());
+  double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
+  if (status != 0) {
+    std::printf("whole render: sphere-render failed (status %d)\n", status);
+    return;
+  }
+  std::printf("whole render %dx%d (1 sample, 1 light, process start to PNG): %.3f s, %.3g rays/s\n",
+              width, width, seconds, double(width) * width / seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t wanted = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+  const int width = argc > 2 ? std::atoi(argv[2]) : 512;
+  const int brute_width = argc > 3 ? std::atoi(argv[3]) : 512;
+
+  char pattern[] = "/tmp/render-distance-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const fs::path folder = pattern;
+  for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "kernels"))
+    if (entry.path().extension() == ".cl")
+      fs::copy_file(entry.path(), folder / entry.path().filename());
+  fs::current_path(folder);
+  write_fractal_bank("bank.bin", wanted);
+  write_file("banks.txt", "bank.bin\n");
+
+  try {
+    define_builtin_parameters(0.0);
+    // The picture size of the build options, as a render of this size has it.
+    write_file("size.txt", "pic_width " + std::to_string(width) + "\npic_height " +
+                               std::to_string(width) + "\n");
+    read_settings_file("size.txt");
+    if (open_banks("banks.txt") != 0) return 1;
+    setup_opencl(0, 0, "", 0);
+
+    rays culled(width, width);
+    time_pass(culled, 1);  // warm-up: first launch, bank load
+    double t = time_pass(culled, 3);
+    std::printf("distance pass, culling kernel, %dx%d: %.3f s, %.3g rays/s, %zu hits\n", width,
+                width, t, double(width) * width / t, hit_count(culled));
+
+    use_brute_force_kernels();
+    rays brute(brute_width, brute_width);
+    double tb = time_pass(brute, 1);
+    std::printf("distance pass, brute-force kernel, %dx%d: %.3f s, %.3g rays/s, %zu hits\n",
+                brute_width, brute_width, tb, double(brute_width) * brute_width / tb,
+                hit_count(brute));
+    if (brute_width == width)
+      std::printf("hit records of both kernels identical: %s\n",
+                  std::memcmp(brute.hits.data(), culled.hits.data(), culled.hits.size() * 48) == 0
+                      ? "yes"
+                      : "NO");
+    release_opencl();
+  } catch (const gpu_error& e) {
+    std::printf("%s\n", e.what());
+    return 1;
+  }
+  join_bank_loaders();
+  time_whole_render(folder, width);
+  fs::current_path("/");
+  fs::remove_all(folder);
+  return 0;
+}
