@@ -1,0 +1,102 @@
+#include "renderer/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "renderer/render_random.h"
+
+camera_basis make_camera_basis(const float d[4], const float up[4], float field_of_view,
+                               int32_t total_width, int32_t total_height) {
+  camera_basis b;
+  float d_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + d[3] * d[3]);
+  for (int k = 0; k < 4; ++k) b.forward[k] = d[k] / d_length;
+  float up_length = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2] + up[3] * up[3]);
+  float u[3] = {up[0] / up_length, up[1] / up_length, up[2] / up_length};
+  const float* f = b.forward;
+  b.right[0] = f[1] * u[2] - f[2] * u[1];
+  b.right[1] = f[2] * u[0] - f[0] * u[2];
+  b.right[2] = f[0] * u[1] - f[1] * u[0];
+  const float* r = b.right;
+  b.upward[0] = r[1] * f[2] - r[2] * f[1];
+  b.upward[1] = r[2] * f[0] - r[0] * f[2];
+  b.upward[2] = r[0] * f[1] - r[1] * f[0];
+  float smaller = static_cast<float>(std::min(total_width, total_height));
+  b.screen_distance = (smaller / std::tan(field_of_view * 0.5f)) * 0.5f;
+  return b;
+}
+
+std::vector<float> antialias_offsets(int32_t count, float sharpness) {
+  std::vector<float> offsets(2 * static_cast<size_t>(std::max(count, 0)), 0.0f);
+  if (count == 1) return offsets;
+  if (count == 4) {
+    // A square of four points, turned so that no two share a row or a column.
+    const float corners[8] = {0.25f, 0.25f, 0.25f, -0.25f, -0.25f, -0.25f, -0.25f, 0.25f};
+    for (int k = 0; k < 4; ++k) {
+      float x = corners[2 * k], y = corners[2 * k + 1];
+      float angle = std::atan2(y, x) + 0.4642576f;
+      float length = std::sqrt(x * x + y * y);
+      offsets[2 * k] = std::cos(angle) * length;
+      offsets[2 * k + 1] = std::sin(angle) * length;
+    }
+    return offsets;
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    float u1 = jitter_uniform();
+    float u2 = jitter_uniform();
+    offsets[2 * k] = u2 * sharpness;
+    offsets[2 * k + 1] = u1 * sharpness;
+  }
+  return offsets;
+}
+
+void apply_depth_of_field(float p[4], float d[4], float focus_distance, float focus_blur) {
+  if (!(std::fabs(focus_distance) > 1e-5f && std::fabs(focus_blur) > 1e-5f)) return;
+  float d_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  float focal[3];
+  for (int k = 0; k < 3; ++k) focal[k] = p[k] + (d[k] / d_length) * focus_distance;
+  float u[12];
+  for (float& value : u) value = jitter_uniform();
+  // Four draws per axis, summed, approximate a bell-shaped lens.
+  float jz = 0.25f * u[0] + 0.25f * u[3] + 0.25f * u[6] + 0.25f * u[9];
+  float jy = 0.25f * u[1] + 0.25f * u[4] + 0.25f * u[7] + 0.25f * u[10];
+  float jx = 0.25f * u[2] + 0.25f * u[5] + 0.25f * u[8] + 0.25f * u[11];
+  float lens[3] = {p[0] + focus_blur * jx, p[1] + focus_blur * jy, p[2] + focus_blur * jz};
+  float n[3] = {focal[0] - lens[0], focal[1] - lens[1], focal[2] - lens[2]};
+  float n_length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (int k = 0; k < 3; ++k) {
+    n[k] /= n_length;
+    p[k] = focal[k] - n[k] * focus_distance;
+    d[k] = n[k];
+  }
+}
+
+void primary_direction(const camera_basis& b, const picture_geometry& g, int32_t column,
+                       int32_t row, float offset_x, float offset_y, ray_vector& out) {
+  float x = (static_cast<float>(column + g.width_offset) + offset_x) -
+            static_cast<float>(g.total_width) * 0.5f;
+  float y = (static_cast<float>(row + g.height_offset) + offset_y) -
+            static_cast<float>(g.total_height) * 0.5f;
+  const float D = b.screen_distance;
+  float e[3];
+  for (int k = 0; k < 3; ++k) e[k] = (D * b.forward[k] - y * b.upward[k]) + x * b.right[k];
+  float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+  out.x = e[0] / length;
+  out.y = e[1] / length;
+  out.z = e[2] / length;
+  out.w = (D * b.forward[3] - y) + x;
+}
+
+void make_primary_rays(const camera_basis& basis, const picture_geometry& g, const float offset[2],
+                       const float p[4], float camera_shake, ray_vector* directions, ray_vector* origins) {
+  const float shake = 2.0f * camera_shake;
+  size_t pixel = 0;
+  for (int32_t row = 0; row < g.height; ++row) {
+    for (int32_t column = 0; column < g.width; ++column, ++pixel) {
+      primary_direction(basis, g, column, row, offset[0], offset[1], directions[pixel]);
+      float sz = jitter_uniform();
+      float sy = jitter_uniform();
+      float sx = jitter_uniform();
+      origins[pixel] = {p[0] + shake * sx, p[1] + shake * sy, p[2] + shake * sz, p[3]};
+    }
+  }
+}
