@@ -136,7 +136,9 @@ uint32_t find_or_add(uint32_t root, int16_t k) {
   uint32_t slot = 0;
   for (;;) {
     const sphere_map_node& node = sphere_map.nodes.at(n);
-    const int16_t key = node.keys[slot];
+    // A child split can fill n; its key then lies left of the new middle key,
+    // and the place right of the last key acts as the empty slot (child 7).
+    const int16_t key = slot < keys_per_node ? node.keys[slot] : empty_key;
     if (key == k) return node.values[slot];
     if (key < k) {
       ++slot;
