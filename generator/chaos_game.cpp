@@ -1,6 +1,7 @@
 #include "generator/chaos_game.h"
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "common/parameter_table.h"
@@ -42,6 +43,44 @@ uint32_t warm_up_count() {
   if (!(std::fabs(value) < 9.2e18)) return 0;
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
 }
+
+// Merges the recorded samples into the sphere map a few steps after they were
+// drawn, in the order drawn, so the map comes out exactly as with direct
+// insertion. The delay lets the memory the merge needs be fetched while the next
+// steps are computed: insertion into a large map is bound by memory latency.
+class sample_pipeline {
+ public:
+  void insert(const ifs_point& point, uint32_t grow_mode) {
+    int16_t keys[6];
+    if (!sample_keys(point, keys)) return;
+    if (head_ - tail_ == depth) merge_oldest();
+    entry& e = ring_[head_ & mask];
+    std::memcpy(e.keys, keys, sizeof keys);
+    e.point = point;
+    e.grow_mode = grow_mode;
+    prefetch_keys(keys);
+    ++head_;
+    if (head_ - tail_ > depth / 2) prefetch_leaf(ring_[(head_ - depth / 2) & mask].keys);
+  }
+  void drain() {
+    while (tail_ != head_) merge_oldest();
+  }
+
+ private:
+  static constexpr uint32_t depth = 16, mask = depth - 1;
+  struct entry {
+    int16_t keys[6];
+    uint32_t grow_mode;
+    ifs_point point;
+  };
+  void merge_oldest() {
+    const entry& e = ring_[tail_ & mask];
+    merge_sample(e.keys, e.point, e.grow_mode);
+    ++tail_;
+  }
+  entry ring_[depth];
+  uint64_t head_ = 0, tail_ = 0;
+};
 
 std::vector<transform*> raw_pointers(const std::vector<std::unique_ptr<transform>>& list) {
   std::vector<transform*> pointers;
@@ -91,6 +130,7 @@ void run_chaos_game(double base_sphere_radius) {
   uint32_t* const history = chaos_game.path_history.data();
   uint32_t& history_position = chaos_game.history_position;
 
+  sample_pipeline pending;
   uint32_t current = 0;
   // One step: choose the next map from the current map's table, note it in the
   // history, run its transforms. Returns the chosen map.
@@ -132,8 +172,9 @@ void run_chaos_game(double base_sphere_radius) {
       }
       if (!keep) continue;
       if (has_final) run_transforms(final_transforms.data(), static_cast<uint32_t>(final_transforms.size()), output);
-      insert_sample(output, chosen.grow_mode);
+      pending.insert(output, chosen.grow_mode);
     }
+    pending.drain();
   }
   chaos_game.path_history.clear();
   chaos_game.path_history.shrink_to_fit();

@@ -9,32 +9,84 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 sphere_map_state sphere_map;
 
 namespace {
 
+// Blocks are aligned to 2 MiB so that the system can back them with huge pages:
+// insertions touch records all over the pools, and with small pages nearly every
+// access would also miss the address translation cache.
+constexpr std::align_val_t block_alignment{2097152};
+
+void* allocate_block(size_t bytes) {
+  void* block = ::operator new(bytes, block_alignment, std::nothrow);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (block) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
 template <typename pool>
 void release_pool(pool& p) {
-  for (auto* block : p.blocks) ::operator delete(block, std::align_val_t{64});
+  for (auto* block : p.blocks) ::operator delete(block, block_alignment);
   p.blocks.clear();
   p.capacity_bytes = 0;
+}
+
+inline size_t leaf_cache_slot(const int16_t keys[6]) {
+  uint64_t coarse = 0, fine = 0;
+  for (int i = 0; i < 3; ++i) {
+    coarse |= uint64_t{static_cast<uint16_t>(keys[i])} << (16 * i);
+    fine |= uint64_t{static_cast<uint16_t>(keys[3 + i])} << (16 * i);
+  }
+  const uint64_t hash = ((coarse * 0x9E3779B97F4A7C15ULL) ^ fine) * 0xC2B2AE3D27D4EB4FULL;
+  return static_cast<size_t>(hash >> (64 - sphere_map.leaf_cache.bits));
+}
+
+void release_leaf_cache() {
+  leaf_cache_table& cache = sphere_map.leaf_cache;
+  if (cache.entries) ::operator delete(cache.entries, block_alignment);
+  cache = leaf_cache_table{};
+}
+
+// A fresh, empty cache of 2^bits entries; false (the old one kept) when there
+// is no memory for it, which only makes insertion slower.
+bool set_up_leaf_cache(uint32_t bits) {
+  const size_t bytes = (size_t{1} << bits) * sizeof(leaf_cache_entry);
+  void* memory = allocate_block(bytes);
+  if (!memory) return false;
+  std::memset(memory, 0, bytes);
+  const leaf_cache_table old = sphere_map.leaf_cache;
+  sphere_map.leaf_cache.entries = static_cast<leaf_cache_entry*>(memory);
+  sphere_map.leaf_cache.bits = bits;
+  // Carry the known leaves over, so that growing does not cost a run of misses.
+  for (size_t i = 0; i < old.size(); ++i) {
+    const leaf_cache_entry& entry = old.entries[i];
+    if (entry.leaf != 0) sphere_map.leaf_cache.entries[leaf_cache_slot(entry.keys)] = entry;
+  }
+  if (old.entries) ::operator delete(old.entries, block_alignment);
+  return true;
 }
 
 [[noreturn]] void out_of_memory() {
   release_pool(sphere_map.nodes);
   release_pool(sphere_map.leaves);
+  release_leaf_cache();
   throw std::runtime_error("Out of memory");
 }
 
 template <typename pool>
 void add_block(pool& p) {
-  void* block = ::operator new(pool::block_bytes, std::align_val_t{64}, std::nothrow);
+  void* block = allocate_block(pool::block_bytes);
   if (!block) out_of_memory();
   try {
     p.blocks.push_back(static_cast<typename pool::record_type*>(block));
   } catch (...) {
-    ::operator delete(block, std::align_val_t{64});
+    ::operator delete(block, block_alignment);
     out_of_memory();
   }
   p.capacity_bytes += pool::block_bytes;
@@ -168,18 +220,36 @@ uint32_t find_or_add(uint32_t root, int16_t k) {
   return value;
 }
 
-void merge(const int16_t keys[6], float red, float green, float blue, float radius, float reflection,
-           uint32_t grow_mode, float cap) {
+// The leaf of the six keys through the six trees, created with whatever it
+// lacks; counts a cell when its tree was still empty.
+uint32_t walk_to_leaf(const int16_t keys[6]) {
   const uint32_t cy_tree = find_or_add<false>(0, keys[0]);
   const uint32_t cz_tree = find_or_add<false>(cy_tree, keys[1]);
   const uint32_t cell = find_or_add<false>(cz_tree, keys[2]);
   if (sphere_map.nodes.at(cell).keys[0] == empty_key) ++sphere_map.cell_count;
   const uint32_t fy_tree = find_or_add<false>(cell, keys[3]);
   const uint32_t fz_tree = find_or_add<false>(fy_tree, keys[4]);
-  sphere_map_leaf& leaf = sphere_map.leaves.at(find_or_add<true>(fz_tree, keys[5]));
+  return find_or_add<true>(fz_tree, keys[5]);
+}
+
+uint32_t find_leaf(const int16_t keys[6]) {
+  leaf_cache_entry& entry = sphere_map.leaf_cache.entries[leaf_cache_slot(keys)];
+  if (entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0) return entry.leaf;
+  const uint32_t leaf = walk_to_leaf(keys);
+  std::memcpy(entry.keys, keys, sizeof entry.keys);
+  entry.leaf = leaf;
+  return leaf;
+}
+
+void merge(const int16_t keys[6], float red, float green, float blue, float radius, float reflection,
+           uint32_t grow_mode, float cap) {
+  sphere_map_leaf& leaf = sphere_map.leaves.at(find_leaf(keys));
 
   if (leaf.count == 0.0f) {
     ++sphere_map.sphere_count;
+    const leaf_cache_table& cache = sphere_map.leaf_cache;
+    if (sphere_map.sphere_count > cache.size() / 2 && cache.bits < leaf_cache_table::last_bits)
+      set_up_leaf_cache(cache.bits + 1);
     leaf.radius = radius;
     leaf.reflection = reflection;
   } else {
@@ -241,33 +311,52 @@ void map_init(double sphere_packing, double bounding_sphere_factor, double spher
   sphere_map.leaves.last = 0;
   add_block(sphere_map.nodes);
   add_block(sphere_map.leaves);
+  if (!set_up_leaf_cache(leaf_cache_table::first_bits)) out_of_memory();
   clear_node(sphere_map.nodes.at(0));
   sphere_map.leaves.at(0) = sphere_map_leaf{};
 }
 
-void insert_sample(const ifs_point& point, uint32_t grow_mode) {
+bool sample_keys(const ifs_point& point, int16_t keys[6]) {
   const sphere_map_state& m = sphere_map;
   int64_t coarse[3];
   if (!grid_index(point.x, m.coarse_scale, coarse[0]) || !grid_index(point.y, m.coarse_scale, coarse[1]) ||
       !grid_index(point.z, m.coarse_scale, coarse[2]))
-    return;
-  if (!fits_key(coarse[0]) || !fits_key(coarse[1]) || !fits_key(coarse[2])) return;
+    return false;
+  if (!fits_key(coarse[0]) || !fits_key(coarse[1]) || !fits_key(coarse[2])) return false;
   if (m.slice_count != 1) {
     const int32_t sum = static_cast<int32_t>(std::llabs(coarse[0]) + std::llabs(coarse[1]) + std::llabs(coarse[2]));
-    if (m.slice_count == 0 || sum % m.slice_count != m.slice_index) return;
+    if (m.slice_count == 0 || sum % m.slice_count != m.slice_index) return false;
   }
   int64_t fine[3];
   if (!grid_index(point.x, m.fine_scale, fine[0]) || !grid_index(point.y, m.fine_scale, fine[1]) ||
       !grid_index(point.z, m.fine_scale, fine[2]))
-    return;
-  int16_t keys[6];
+    return false;
   for (int axis = 0; axis < 3; ++axis) {
     const int64_t fine_key = fine[axis] - int64_t{m.fine_per_coarse} * coarse[axis];
-    if (!fits_key(fine_key)) return;
+    if (!fits_key(fine_key)) return false;
     keys[axis] = static_cast<int16_t>(coarse[axis]);
     keys[3 + axis] = static_cast<int16_t>(fine_key);
   }
+  return true;
+}
+
+void prefetch_keys(const int16_t keys[6]) {
+  __builtin_prefetch(&sphere_map.leaf_cache.entries[leaf_cache_slot(keys)]);
+}
+
+void prefetch_leaf(const int16_t keys[6]) {
+  const leaf_cache_entry& entry = sphere_map.leaf_cache.entries[leaf_cache_slot(keys)];
+  if (entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0)
+    __builtin_prefetch(&sphere_map.leaves.at(entry.leaf));
+}
+
+void merge_sample(const int16_t keys[6], const ifs_point& point, uint32_t grow_mode) {
   merge(keys, point.red, point.green, point.blue, point.radius, point.reflection, grow_mode, point.max_radius);
+}
+
+void insert_sample(const ifs_point& point, uint32_t grow_mode) {
+  int16_t keys[6];
+  if (sample_keys(point, keys)) merge_sample(keys, point, grow_mode);
 }
 
 void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,
@@ -279,6 +368,7 @@ void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, 
 void map_free() {
   release_pool(sphere_map.nodes);
   release_pool(sphere_map.leaves);
+  release_leaf_cache();
 }
 
 void reset_sphere_map() {

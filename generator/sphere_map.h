@@ -7,6 +7,7 @@
 // never move and are never freed one by one; splits happen on the way down.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,25 @@ struct record_pool {
   const record& at(uint32_t index) const { return blocks[index >> per_block_shift][index & (per_block - 1)]; }
 };
 
+// Remembers the leaf of recently merged keys. Leaves never move and keys never
+// change their leaf, so an entry stays right for the life of the map; a hit saves
+// the walk through six trees (most samples fall on existing spheres).
+struct leaf_cache_entry {
+  int16_t keys[6];
+  uint32_t leaf;  // 0: empty
+};
+static_assert(sizeof(leaf_cache_entry) == 16);
+
+// A direct-mapped table of 2^bits entries (2^16 at first) that doubles, carrying
+// its entries over, while the map has more than half as many spheres as entries,
+// up to 2^24 entries (256 MiB).
+struct leaf_cache_table {
+  static constexpr uint32_t first_bits = 16, last_bits = 24;
+  leaf_cache_entry* entries = nullptr;
+  uint32_t bits = 0;
+  size_t size() const { return entries ? size_t{1} << bits : 0; }
+};
+
 using node_pool = record_pool<sphere_map_node, 16>;  // 65,536 nodes a block
 using leaf_pool = record_pool<sphere_map_leaf, 17>;  // 131,072 leaves a block
 
@@ -66,6 +86,7 @@ struct sphere_map_state {
   uint32_t cell_count = 0;
   node_pool nodes;
   leaf_pool leaves;
+  leaf_cache_table leaf_cache;
 };
 extern sphere_map_state sphere_map;
 
@@ -76,6 +97,15 @@ void map_init(double sphere_packing, double bounding_sphere_factor, double spher
 // non-finite coordinate, with a key that does not fit the 16-bit key range, or
 // with the empty key are dropped.
 void insert_sample(const ifs_point& point, uint32_t grow_mode);
+// insert_sample in two halves, for callers that look ahead: the keys of a sample
+// (false when it is dropped), and the merge of a sample with its keys. Merging
+// samples in the order they were drawn gives the same map as insert_sample.
+bool sample_keys(const ifs_point& point, int16_t keys[6]);
+void merge_sample(const int16_t keys[6], const ifs_point& point, uint32_t grow_mode);
+// Hints that the keys will be merged soon: the first brings their cache entry
+// near, the second (later) their leaf when the entry knows it. No effect on the map.
+void prefetch_keys(const int16_t keys[6]);
+void prefetch_leaf(const int16_t keys[6]);
 // Merges a sample given by its keys (reflection 0, grow mode 0, no slice filter).
 void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,
                     float green, float blue, float radius);

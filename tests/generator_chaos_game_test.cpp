@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -250,6 +251,71 @@ TEST_F(chaos_fixture, SkipCountsPassTransformsOverAndABackwardSkipEndsTheList) {
   EXPECT_EQ(after, 8);
   EXPECT_EQ(stuck, 5);
   EXPECT_EQ(final_after, 0);
+}
+
+// Records the points the final map receives: the loop's output, in order.
+struct output_recorder : transform {
+  explicit output_recorder(std::vector<ifs_point>& points) : points(points) {}
+  uint32_t apply(ifs_point& p) override {
+    points.push_back(p);
+    return 0;
+  }
+  std::vector<ifs_point>& points;
+};
+
+struct radius_step : transform {
+  explicit radius_step(float r) : r(r) {}
+  uint32_t apply(ifs_point& p) override {
+    p.radius = r;
+    return 0;
+  }
+  float r;
+};
+
+TEST_F(chaos_fixture, LoopFillsTheMapExactlyAsDirectInsertionInDrawOrder) {
+  // Three maps with their own radii: merging in another order would change them.
+  const double offsets[3] = {0.0, 0.37, -0.52};
+  for (int i = 0; i < 3; ++i) {
+    xform& map = add_map(1);
+    map.transforms.push_back(std::make_unique<affine_step>(0.55, offsets[i]));
+    map.transforms.push_back(std::make_unique<radius_step>(0.001f * (i + 1)));
+  }
+  std::vector<ifs_point> points;
+  model.final_xform = std::make_unique<xform>();
+  model.final_xform->transforms.push_back(std::make_unique<output_recorder>(points));
+  run(200000, 100);
+  ASSERT_EQ(points.size(), 200000u);
+
+  auto leaves = [] {
+    std::vector<std::pair<std::vector<int>, sphere_map_leaf>> out;
+    const node_pool& n = sphere_map.nodes;
+    walk_tree(n, 0, [&](int16_t a, uint32_t t1) {
+      walk_tree(n, t1, [&](int16_t b, uint32_t t2) {
+        walk_tree(n, t2, [&](int16_t c, uint32_t t3) {
+          walk_tree(n, t3, [&](int16_t d, uint32_t t4) {
+            walk_tree(n, t4, [&](int16_t e, uint32_t t5) {
+              walk_tree(n, t5, [&](int16_t f, uint32_t leaf) {
+                out.push_back({{a, b, c, d, e, f}, sphere_map.leaves.at(leaf)});
+              });
+            });
+          });
+        });
+      });
+    });
+    return out;
+  };
+  const auto from_loop = leaves();
+  const uint32_t cells = sphere_map.cell_count, spheres = sphere_map.sphere_count;
+  map_init(200, 0.077, 0);
+  for (const ifs_point& p : points) insert_sample(p, 0);
+  const auto direct = leaves();
+  EXPECT_EQ(sphere_map.cell_count, cells);
+  EXPECT_EQ(sphere_map.sphere_count, spheres);
+  ASSERT_EQ(from_loop.size(), direct.size());
+  for (size_t i = 0; i < direct.size(); ++i) {
+    ASSERT_EQ(from_loop[i].first, direct[i].first);
+    ASSERT_EQ(std::memcmp(&from_loop[i].second, &direct[i].second, 6 * sizeof(float)), 0) << i;  // fields, not padding
+  }
 }
 
 TEST_F(chaos_fixture, PrintXformsListsEveryMapWithItsXaos) {

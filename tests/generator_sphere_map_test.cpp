@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -246,6 +247,26 @@ TEST_F(sphere_map_fixture, PoolsGrowByBlocks) {
   EXPECT_EQ(i, count);
 }
 
+TEST_F(sphere_map_fixture, KeysFindTheirLeavesAgainAfterTheCacheGrew) {
+  // 200,000 spheres: the leaf cache doubles several times, with collisions.
+  auto keys_of = [](int i) {
+    return std::array<int16_t, 6>{static_cast<int16_t>(i % 37 - 18), static_cast<int16_t>(i % 11), 0,
+                                  static_cast<int16_t>(i / 407 - 200), static_cast<int16_t>(i % 13), 5};
+  };
+  const int count = 200000;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < count; ++i) {
+      const auto k = keys_of(i);
+      insert_by_keys(k[0], k[1], k[2], k[3], k[4], k[5], 0, 0, 0, static_cast<float>(i));
+    }
+  }
+  EXPECT_GT(sphere_map.leaf_cache.bits, leaf_cache_table::first_bits);
+  EXPECT_EQ(sphere_map.sphere_count, static_cast<uint32_t>(count));
+  const auto leaves = all_leaves();
+  ASSERT_EQ(leaves.size(), static_cast<size_t>(count));
+  for (const auto& l : leaves) ASSERT_EQ(l.leaf.count, 2.0f);
+}
+
 TEST_F(sphere_map_fixture, RunningPastTheIndexRangeIsOutOfMemory) {
   sphere_map.leaves.record_limit = 3;  // leaves 1 and 2 fit
   insert_by_keys(0, 0, 0, 0, 0, 1, 0, 0, 0, 0.01f);
@@ -258,6 +279,7 @@ TEST_F(sphere_map_fixture, RunningPastTheIndexRangeIsOutOfMemory) {
   }
   EXPECT_TRUE(sphere_map.nodes.blocks.empty());
   EXPECT_TRUE(sphere_map.leaves.blocks.empty());
+  EXPECT_EQ(sphere_map.leaf_cache.entries, nullptr);
 }
 
 TEST_F(sphere_map_fixture, LeafCountStopsAtTwoToTheTwentyFour) {
