@@ -1,0 +1,203 @@
+#include "generator/script/command_table.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "common/expression_evaluator.h"
+#include "common/token_scanner.h"
+#include "generator/script/map_commands.h"
+#include "generator/script/script_file.h"
+#include "generator/transforms/transform_factory.h"
+
+namespace {
+
+struct command_call {
+  const std::string& keyword;  // the word as written
+  uint32_t command_id;
+  const std::vector<std::string>& prefix;
+  const std::string& text;
+  std::string& error_text;
+  std::size_t& position;
+  bool print_messages;
+};
+using command_handler = bool (*)(const command_call&);
+
+struct command_row {
+  std::string_view keyword;
+  command_handler handler;
+  uint32_t command_id = 0;  // transform commands only
+};
+
+bool plain(const command_call& c) {
+  return add_plain_transform(c.command_id, c.keyword, c.prefix, c.text, c.error_text, c.position);
+}
+[[maybe_unused]] bool by_plane(const command_call& c) {
+  return add_plane_transform(c.command_id, c.keyword, c.prefix, c.text, c.error_text, c.position);
+}
+
+// Every command word of the script. A transform family is wired in by adding its
+// keywords with their command ids (and its rows to the transform factory).
+const command_row command_table[] = {
+    // Maps, selection, variables and output.
+    {"xform", [](const command_call& c) { return cmd_xform(c.text, c.position); }},
+    {"newmap", [](const command_call& c) { return cmd_xform(c.text, c.position); }},
+    {"final", [](const command_call& c) { return cmd_final(c.prefix, c.error_text); }},
+    {"let", [](const command_call& c) { return cmd_let(c.prefix, c.text, c.error_text, c.position); }},
+    {"ifs", [](const command_call& c) { return cmd_ifs(c.prefix); }},
+    {"tag", [](const command_call& c) { return cmd_tag(c.prefix, c.text, c.position); }},
+    {"xaos", [](const command_call& c) { return cmd_xaos(c.prefix, c.text, c.position); }},
+    {"print",
+     [](const command_call& c) { return cmd_print(c.text, c.error_text, c.position, c.print_messages); }},
+
+    // Affine maps and rotations.
+    {"rotate", [](const command_call& c) { return cmd_rotate(c.keyword, c.prefix, c.text, c.error_text, c.position); }},
+    {"translate", plain, 1},
+    {"scale", plain, 0},
+    {"matrixmul", plain, 13},
+    {"matrix_mul", plain, 13},
+    {"linear", plain, 52},
+    {"power4d", plain, 47},
+    {"center", plain, 15},
+    {"decenter", plain, 16},
+
+    // The map itself.
+    {"weight", plain, 14},
+
+    // Retired keywords.
+    {"sphere_radius_factor",
+     [](const command_call& c) {
+       c.error_text = "sphere_radius_factor is deprecated, use sphere_radius base_sphere_radius*value instead.";
+       return false;
+     }},
+    {"drawsphere",
+     [](const command_call& c) {
+       c.error_text = "drawsphere is deprecated, use draw.";
+       return false;
+     }},
+};
+
+// Ids of the rotate command's axis and plane words.
+struct rotate_word {
+  std::string_view word;
+  uint32_t command_id;
+};
+const rotate_word rotate_words[] = {
+    {"x", 4},   {"y", 5},   {"z", 6},   {"xy", 41}, {"yx", 41}, {"yz", 42}, {"zy", 42}, {"xz", 43},
+    {"zx", 43}, {"xw", 44}, {"wx", 44}, {"yw", 45}, {"wy", 45}, {"zw", 46}, {"wz", 46},
+};
+
+// An empty list when the command ends here; otherwise an expression list.
+bool read_numbers(const std::string& text, std::size_t& position, std::vector<double>& numbers,
+                  std::string& error_text) {
+  const token_code next = scan_token(text, position, false);
+  if (next == token_line_end || next == token_end_of_text) return true;
+  return read_expression_list(text, numbers, error_text, position);
+}
+
+bool any_map_passes(const std::vector<std::string>& prefix) {
+  for (const xform* map : script_state.selection)
+    if (passes_prefix(*map, prefix)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string arg_count_message(const std::string& keyword) { return keyword + " has incorrect number of arguments."; }
+
+bool apply_to_selection(uint32_t command_id, const std::string& keyword, const std::vector<std::string>& prefix,
+                        const std::vector<double>& numbers, uint32_t plane, std::string& error_text) {
+  for (xform* map : script_state.selection) {
+    if (!passes_prefix(*map, prefix)) continue;
+    if (!add_transform(*map, command_id, numbers, plane)) {
+      error_text = arg_count_message(keyword);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool dispatch_command(const std::vector<std::string>& prefix, const std::string& text, std::string& error_text,
+                      std::size_t& position, bool print_messages) {
+  const std::string word = read_identifier(text, position);
+  for (const command_row& row : command_table)
+    if (row.keyword == word)
+      return row.handler({word, row.command_id, prefix, text, error_text, position, print_messages});
+  error_text = "Unknown command " + word + ".";
+  return false;
+}
+
+bool add_plain_transform(uint32_t command_id, const std::string& keyword, const std::vector<std::string>& prefix,
+                         const std::string& text, std::string& error_text, std::size_t& position) {
+  std::vector<double> numbers;
+  if (!read_numbers(text, position, numbers, error_text)) return false;
+  return apply_to_selection(command_id, keyword, prefix, numbers, plane_none, error_text);
+}
+
+bool read_plane_numbers(const std::string& text, std::size_t& position, std::vector<double>& numbers,
+                        uint32_t& plane, std::string& error_text) {
+  const std::size_t start = position;
+  plane = plane_none;
+  if (!read_numbers(text, position, numbers, error_text)) return false;
+  if (numbers.empty()) return true;
+  // The plane word was read above as a variable (0.0 unless defined); now see
+  // whether the first number was one.
+  std::size_t after_word = start;
+  const std::string word = read_identifier(text, after_word);
+  if (word == "xy") plane = plane_xy;
+  else if (word == "xz") plane = plane_xz;
+  else if (word == "yz") plane = plane_yz;
+  else return true;
+  const bool more = numbers.size() > 1;
+  position = after_word;
+  numbers.clear();
+  if (more) {
+    scan_token(text, position, true);  // the comma after the plane word
+    skip_blanks(text, position);
+    if (!read_expression_list(text, numbers, error_text, position)) return false;
+  }
+  return true;
+}
+
+bool add_plane_transform(uint32_t command_id, const std::string& keyword, const std::vector<std::string>& prefix,
+                         const std::string& text, std::string& error_text, std::size_t& position) {
+  std::vector<double> numbers;
+  uint32_t plane = plane_none;
+  if (!read_plane_numbers(text, position, numbers, plane, error_text)) return false;
+  return apply_to_selection(command_id, keyword, prefix, numbers, plane, error_text);
+}
+
+bool cmd_rotate(const std::string& keyword, const std::vector<std::string>& prefix, const std::string& text,
+                std::string& error_text, std::size_t& position) {
+  std::size_t first_end = position;
+  std::vector<double> numbers;
+  if (!read_expression_list(text, numbers, error_text, first_end)) return false;
+  uint32_t command_id = 3;
+  if (numbers.size() == 2) {
+    std::size_t p = position;
+    const std::string word = read_identifier(text, p);
+    uint32_t word_id = 0;
+    for (const rotate_word& w : rotate_words)
+      if (w.word == word) word_id = w.command_id;
+    const bool comma = scan_token(text, p, true) == token_comma;
+    skip_blanks(text, p);
+    if (word_id != 0 && comma) {
+      // The axis word was a variable in the first reading: read the angle again.
+      position = p;
+      numbers.clear();
+      if (!read_expression_list(text, numbers, error_text, position)) return false;
+      command_id = word_id;
+    } else {
+      position = first_end;
+    }
+  } else {
+    position = first_end;
+  }
+  // Angles that are not finite cannot be reduced to a turn; refuse them where a
+  // map would receive one.
+  const std::size_t count = command_id == 3 ? 4 : 1;
+  if (numbers.size() == count && !std::isfinite(numbers.back()) && any_map_passes(prefix)) {
+    error_text = "Error, rotation angle must be a finite number.";
+    return false;
+  }
+  return apply_to_selection(command_id, keyword, prefix, numbers, plane_none, error_text);
+}

@@ -1,0 +1,29 @@
+// Reading a transform script: comments, lower-casing, rows with their tag prefix,
+// and the parser state that every command shares.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "generator/transforms/xform.h"
+
+// What the commands of one parse act on. The maps themselves live in `model`.
+struct script_parser_state {
+  std::vector<xform*> selection;                      // maps the next commands act on
+  std::vector<std::vector<xform*>> saved_selections;  // pushed by stack, popped by endstack
+};
+extern script_parser_state script_state;
+void reset_script_state();
+
+// Reads and parses settings.input_file, then gives each map with xaos tags its
+// xaos row. False when the file cannot be read or a row fails (reported on
+// standard output: an unreadable file always, a row only when print_messages).
+bool read_script_file();
+bool parse_script(const std::string& text, bool print_messages);
+// The text without its // and /* */ comments; line ends are kept.
+std::string strip_comments(const std::string& text);
+// One row from the position up to its line end, which it leaves unread.
+bool parse_row(const std::string& text, std::size_t& position, std::string& error_text, bool print_messages);
+// True when the map is one that a command with this row prefix acts on.
+bool passes_prefix(const xform& map, const std::vector<std::string>& prefix);
