@@ -4,19 +4,13 @@
 #include <iostream>
 
 #include "renderer/config/background.h"
-#include "renderer/config/bank_manager.h"
+#include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/gpu/opencl_setup.h"
 #include "renderer/normal_pipeline.h"
 
 namespace {
-
-// Joins the bank loader threads however the job ends, so that no thread is still
-// writing a buffer when the process goes down.
-struct loader_guard {
-  ~loader_guard() { join_bank_loaders(); }
-};
 
 // Releases OpenCL however the pipeline ends.
 struct opencl_guard {
@@ -67,7 +61,8 @@ bool picture_settings_usable() {
 
 int run_render_job(const std::string& bank_list_file, const std::string& output_file,
                    int32_t frame) {
-  loader_guard loaders;
+  // No loader thread may still be writing a buffer when the job ends, however it ends.
+  bank_loaders_joined_on_exit loaders;
   int result = open_banks(bank_list_file);
   if (result != 0) return result;
   read_background();

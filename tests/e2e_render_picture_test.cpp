@@ -1,0 +1,202 @@
+// sphere-render end to end: rendered pictures against an independent reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render_test_scene.h"
+
+using namespace render_test;
+
+namespace {
+
+// Compares every unambiguous pixel with the reference, within one byte per channel.
+// Returns how many pixels were compared.
+int compare_with_reference(const picture& got, const reference_scene& scene, int* shadowed = nullptr,
+                           int* hits = nullptr) {
+  reference_tracer tracer(scene);
+  int compared = 0, shown = 0;
+  for (int row = 0; row < scene.height; ++row)
+    for (int column = 0; column < scene.width; ++column) {
+      reference_pixel p = tracer.trace_pixel(column, row);
+      if (p.ambiguous) continue;
+      ++compared;
+      if (shadowed && p.hit && p.shadowed) ++*shadowed;
+      if (hits && p.hit) ++*hits;
+      std::array<int, 4> want = tracer.expected_bytes(p);
+      const std::array<int, 4>& have = got.at(column, row);
+      bool close = true;
+      for (int k = 0; k < 4; ++k) close = close && std::abs(want[k] - have[k]) <= 1;
+      if (!close && shown++ < 5)
+        ADD_FAILURE() << "pixel (" << column << ", " << row << "): want " << want[0] << " "
+                      << want[1] << " " << want[2] << " " << want[3] << ", have " << have[0]
+                      << " " << have[1] << " " << have[2] << " " << have[3];
+    }
+  return compared;
+}
+
+// A big sphere, a small one between it and the light (casting a shadow on it),
+// in two cells of one bank with per-sphere colours, radii and reflections.
+std::vector<std::vector<sphere>> lit_cells() {
+  return {{{0, 0, 0, 1, {0.75, 0.5, 0.25}, 0}},
+          {{0.625, 0.625, -1.3125, 0.25, {0.25, 0.75, 0.5}, 0}}};
+}
+
+}  // namespace
+
+TEST(RenderPicture, LitSpheresWithShadowMatchTheReference) {
+  render_folder f;
+  write_test_bank(f.file("scene.bank"), lit_cells(), bank_has_color | bank_has_radius | bank_has_reflection);
+  write_text_file(f.file("banks.txt"), "scene.bank\n");
+  parameters p = base_parameters();
+  p["lightsource"] = "2,2,-4,1,0";
+  p["material_diffusion"] = "0.5";
+  p["material_specular"] = "0.25";
+  p["material_ambience"] = "0.125";
+  p["background_solid_color"] = "0.25,0.5,0.75,0.5";
+  run_result r = f.render(p);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::optional<picture> got = read_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->width, 64);
+  ASSERT_EQ(got->height, 64);
+
+  reference_scene scene;
+  for (const auto& cell : lit_cells()) scene.spheres.push_back(cell.front());
+  scene.lights.push_back({{2, 2, -4}});
+  scene.diffusion = 0.5;
+  scene.specular = 0.25;
+  scene.ambience = 0.125;
+  scene.background = {0.25, 0.5, 0.75, 0.5};
+  int shadowed = 0, hits = 0;
+  int compared = compare_with_reference(*got, scene, &shadowed, &hits);
+  EXPECT_GT(compared, 64 * 64 * 9 / 10);
+  EXPECT_GT(hits, 300);
+  EXPECT_GT(shadowed, 10);  // the shadow of the small sphere was checked too
+  // The job ends with the timer report.
+  EXPECT_NE(r.output.find("aa 0\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("GPU slice:"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.back(), '\n');
+}
+
+TEST(RenderPicture, MirrorReflectsItsNeighbourAndTheBackground) {
+  // A half mirror in the middle and an orange sphere beside the camera that the
+  // mirror shows; two banks, the orange one without per-sphere values.
+  const std::vector<std::vector<sphere>> mirror = {{{0, 0, 0, 1, {0.5, 0.5, 0.5}, 0.5}}};
+  const std::vector<std::vector<sphere>> orange = {{{1.5, 0.5, -2.5, 0.75, {1, 0.5, 0}, 0}}};
+  render_folder f;
+  write_test_bank(f.file("mirror.bank"), mirror, bank_has_color | bank_has_reflection);
+  write_test_bank(f.file("orange.bank"), orange, 0);
+  write_text_file(f.file("banks.txt"), "mirror.bank\norange.bank;0;0;0;0,1\n");
+  parameters p = base_parameters();
+  p["lightsource"] = "-3,3,-6,1,0";
+  p["max_recursion"] = "2";
+  p["material_specular"] = "0";
+  p["background_solid_color"] = "0,0,0.5,1";
+  run_result r = f.render(p);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::optional<picture> got = read_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+
+  reference_scene scene;
+  scene.spheres = {mirror[0][0], orange[0][0]};
+  scene.lights.push_back({{-3, 3, -6}});
+  scene.max_recursion = 2;
+  scene.specular = 0;
+  scene.background = {0, 0, 0.5, 1};
+  EXPECT_GT(compare_with_reference(*got, scene), 64 * 64 * 8 / 10);
+}
+
+TEST(RenderPicture, EverySlicingGivesTheSamePicture) {
+  // 6 cells of 1 to 6 spheres (21 in all), cut by cl_iter at, across and beyond
+  // cell boundaries.
+  std::vector<std::vector<sphere>> cells;
+  for (int c = 0; c < 6; ++c) {
+    std::vector<sphere> cell;
+    for (int s = 0; s <= c; ++s)
+      cell.push_back({-1.25 + 0.5 * c, -1.25 + 0.5 * s, 0.25 * s, 0.25 + 0.03125 * s,
+                      {0.25 * (s % 4), 0.5, 1 - 0.125 * c}, 0.0625 * s});
+    cells.push_back(cell);
+  }
+  render_folder f;
+  write_test_bank(f.file("grid.bank"), cells, bank_has_color | bank_has_radius | bank_has_reflection);
+  write_text_file(f.file("banks.txt"), "grid.bank\n");
+  parameters p = base_parameters();
+  p["lightsource"] = "-2,3,-5,1,0";
+  p["max_recursion"] = "2";
+  std::string first;
+  for (const char* slice : {"0", "1", "2", "3", "6", "7", "20", "21", "-1"}) {
+    p["cl_iter"] = slice;
+    run_result r = f.render(p);
+    ASSERT_EQ(r.exit_code, 0) << slice << r.output;
+    std::string png = read_file(f.file("out.png"));
+    if (first.empty()) {
+      first = png;
+      // Not an empty picture: most spheres are in view.
+      std::optional<picture> got = read_picture(f.file("out.png"));
+      ASSERT_TRUE(got);
+      int covered = 0;
+      for (const auto& px : got->pixels) covered += px[3] == 255;
+      EXPECT_GT(covered, 500);
+    } else {
+      EXPECT_EQ(png, first) << "cl_iter " << slice;
+    }
+  }
+}
+
+TEST(RenderPicture, BackgroundKindsAtGivenPixels) {
+  // Every ray misses (the bank holds one sphere behind the camera). The camera looks
+  // along +x with +z up, so the gradient changes from row to row.
+  render_folder f;
+  write_test_bank(f.file("behind.bank"), {{{-10, 0, 0, 1}}}, 0);
+  write_text_file(f.file("banks.txt"), "behind.bank\n");
+  parameters p = base_parameters();
+  p["camera_position"] = "0,0,0,0";
+  p["camera_direction"] = "1,0,0,0";
+  p["camera_up"] = "0,0,1,0";
+
+  // Gradient, chosen in the scene settings file (whose values are lower-cased).
+  write_text_file(f.file("scene.txt"), "Background_Type  Gradient\n");
+  run_result r = f.render(p);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::optional<picture> got = read_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+  const double D = 32 / std::tan(0.4);
+  for (int row : {0, 5, 20, 32, 50, 63}) {
+    for (int column : {0, 31, 63}) {
+      // Ray (D, -(column - 32), -(row - 32)): up is +z, right is -y.
+      double y = -(column - 32.0), z = -(row - 32.0);
+      double t = 2 * z / std::sqrt(D * D + y * y + z * z);
+      double rgb[3];
+      if (t > 1) {
+        double a = t - 1;
+        rgb[0] = a * 78 / 255, rgb[1] = a * 49 / 255, rgb[2] = a * 44 / 255;
+      } else {
+        double q = 1 - t;
+        rgb[0] = t * 238 / 255 + q * 44 / 255;
+        rgb[1] = t * 238 / 255 + q * 106 / 255;
+        rgb[2] = t + q * 194 / 255;
+      }
+      const std::array<int, 4>& have = got->at(column, row);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(have[k], static_cast<int>(std::clamp(rgb[k], 0.0, 1.0) * 255), 1)
+            << row << " " << column << " " << k;
+      EXPECT_EQ(have[3], 255);
+    }
+  }
+
+  // Solid colour from the parameter file; the XML text is not lower-cased, so a
+  // capitalised kind there is no kind and gives the solid colour.
+  write_text_file(f.file("scene.txt"), "");
+  p["background_type"] = "Gradient";
+  p["background_solid_color"] = "0.2,0.4,0.6,0.8";
+  r = f.render(p);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  got = read_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+  for (const auto& px : got->pixels) {
+    EXPECT_NEAR(px[0], 51, 1);
+    EXPECT_NEAR(px[1], 102, 1);
+    EXPECT_NEAR(px[2], 153, 1);
+    EXPECT_NEAR(px[3], 204, 1);
+  }
+}
