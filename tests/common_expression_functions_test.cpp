@@ -69,6 +69,8 @@ TEST(FunctionLibrary, OwnDefinitions) {
       {"max", {1, nan_value}, 1.0},
       {"min", {1, 2}, 1.0},
       {"min", {1, nan_value}, 1.0},
+      {"max", {nan_value, 1}, nan_value},  // the first argument wins unless the second compares greater
+      {"min", {nan_value, 1}, nan_value},
       {"pow", {2, 10}, 1024.0},
       {"pow", {-8, 1.0 / 3}, nan_value},
       {"atan2", {1, 0}, std::atan2(1.0, 0.0)},
