@@ -9,7 +9,7 @@ std::vector<light_source> read_light_sources() {
   const uint32_t count = std::max<uint32_t>(param_count("lightsource"), 1);
   std::vector<float> values = param_float5_list("lightsource", count);
   std::vector<float> colors = param_float3_list("light_color", count);
-  std::vector<diffusion_entry> jitter = param_diffusion_list("light_diffusion", count);
+  std::vector<diffusion_setting> jitter = param_diffusion_list("light_diffusion", count);
   std::vector<light_source> lights(count);
   for (uint32_t l = 0; l < count; ++l) {
     const float* v = &values[5 * l];

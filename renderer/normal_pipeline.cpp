@@ -1,6 +1,7 @@
 #include "renderer/normal_pipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -9,7 +10,8 @@
 #include "renderer/config/background.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
-#include "renderer/gpu/opencl_passes.h"
+#include "renderer/gpu/opencl_distance_pass.h"
+#include "renderer/gpu/opencl_shadow_pass.h"
 #include "renderer/light_samples.h"
 #include "renderer/picture_accumulation.h"
 #include "renderer/shading.h"
@@ -104,7 +106,8 @@ int trace_passes(float* sample_image, shadow_point* shadow_points,
         make_shadow_points(hits, directions, origins, pixel_count, shadow_points);
     for (uint32_t first = 0; first < total; first += light_group_size) {
       const uint32_t size = std::min(first + light_group_size, total) - first;
-      r = cl_shadow_pass(shadow_points, cl_iter, point_count, &lights[first], size, pass);
+      r = cl_shadow_pass(shadow_points, cl_iter, static_cast<int32_t>(point_count), &lights[first],
+                         static_cast<int32_t>(size), pass);
       if (r != 0) return r;
       if (first == 0) {
         if (background_kind == background_opencl_kind)
@@ -124,16 +127,13 @@ int trace_passes(float* sample_image, shadow_point* shadow_points,
 
 int render_sample(float* sample_image, shadow_point* shadow_points, const float offset[2],
                   int32_t sample_index) {
-  float p[4], d[4];
-  param_float4("camera_position", p);
-  param_float4("camera_direction", d);
+  std::array<float, 4> p = param_float4("camera_position");
+  std::array<float, 4> d = param_float4("camera_direction");
   if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
-    float aim[4];
-    param_float4("camera_aim_position", aim);
+    const std::array<float, 4> aim = param_float4("camera_aim_position");
     for (int k = 0; k < 4; ++k) d[k] = aim[k] - p[k];
   }
-  float up[4];
-  param_float4("camera_up", up);
+  const std::array<float, 4> up = param_float4("camera_up");
   const float field_of_view = param_float("field_of_view", 0);
   const material_settings material = read_material();
   const int32_t max_recursion = param_int("max_recursion");
@@ -143,14 +143,14 @@ int render_sample(float* sample_image, shadow_point* shadow_points, const float 
   const std::vector<light_sample> lights = make_light_samples(light_sources, sample_index);
 
   if (sample_index > 0)
-    apply_depth_of_field(p, d, param_float("focus_distance", 0), param_float("focus_blur", 0));
+    apply_depth_of_field(p.data(), d.data(), param_float("focus_distance", 0), param_float("focus_blur", 0));
 
   clear_cl_buffers();
   const picture_geometry picture = read_picture_geometry();
-  const camera_basis basis = make_camera_basis(d, up, field_of_view, picture.total_width,
+  const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view, picture.total_width,
                                                picture.total_height);
   const size_t pixel_count = static_cast<size_t>(picture.width) * picture.height;
-  make_primary_rays(basis, picture, offset, p, param_float("camera_shake", 0),
+  make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake", 0),
                     ray_buffers.directions, ray_buffers.origins);
   start_primary_hits(ray_buffers.hits, pixel_count);
 
