@@ -81,11 +81,11 @@ void cpu_background(hit_record* hits, const ray_vector* directions, size_t pixel
     hit_record& hit = hits[pixel];
     if (hit.state != ray_to_trace || hit.weight <= 0.0f) continue;
     const float direction[3] = {directions[pixel].x, directions[pixel].y, directions[pixel].z};
-    background_rgba c = background_color(direction);
-    hit.color[0] = c.r;
-    hit.color[1] = c.g;
-    hit.color[2] = c.b;
-    hit.reflection = pass_number > 0 ? 1.0f : c.a;
+    const std::array<float, 4> c = background_color(direction);
+    hit.color[0] = c[0];
+    hit.color[1] = c[1];
+    hit.color[2] = c[2];
+    hit.reflection = pass_number > 0 ? 1.0f : c[3];
   }
 }
 
@@ -110,7 +110,7 @@ int trace_passes(float* sample_image, shadow_point* shadow_points,
                          static_cast<int32_t>(size), pass);
       if (r != 0) return r;
       if (first == 0) {
-        if (background_kind == background_opencl_kind)
+        if (background_state.background_kind == background_opencl)
           run_cl_background(hits, directions, pass);
         else
           cpu_background(hits, directions, pixel_count, pass);

@@ -69,7 +69,8 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   if (refuse_unavailable_features() || !picture_settings_usable()) return -1;
 
   std::string background_file;
-  if (background_kind == background_opencl_kind) background_file = param_string("background_opencl");
+  if (background_state.background_kind == background_opencl)
+    background_file = param_string("background_opencl");
   const int32_t device = param_int("opencl_device");
   const int32_t platform = param_int("opencl_platform");
   {
