@@ -98,8 +98,7 @@ TEST(RenderCommandLine, OpenClFailuresAreReportedAndEndWith255) {
   p["opencl_platform"] = "7";
   run_result r = f.render(p);
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.output.find("Error ("), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find(" from compile."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("opencl_platform"), std::string::npos) << r.output;
 
   // The GPU background without a kernel file: the background pass cannot set its
   // first argument, and the error reaches main.
@@ -109,6 +108,13 @@ TEST(RenderCommandLine, OpenClFailuresAreReportedAndEndWith255) {
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_NE(r.output.find("calling clSetKernelArg(0) from background_work.\n"), std::string::npos)
       << r.output;
+  EXPECT_FALSE(std::filesystem::exists(f.file("out.png")));
+
+  // Kernel sources that do not build: the build log is the message.
+  write_text_file(f.file("raytrace_half.cl"), "this is not OpenCL C\n");
+  r = f.render(base_parameters());
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_NE(r.output.find("error"), std::string::npos) << r.output;
   EXPECT_FALSE(std::filesystem::exists(f.file("out.png")));
 }
 

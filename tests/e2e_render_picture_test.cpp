@@ -47,19 +47,6 @@ TEST(RenderPicture, LitSpheresWithShadowMatchTheReference) {
   render_folder f;
   write_test_bank(f.file("scene.bank"), lit_cells(), bank_has_color | bank_has_radius | bank_has_reflection);
   write_text_file(f.file("banks.txt"), "scene.bank\n");
-  parameters p = base_parameters();
-  p["lightsource"] = "2,2,-4,1,0";
-  p["material_diffusion"] = "0.5";
-  p["material_specular"] = "0.25";
-  p["material_ambience"] = "0.125";
-  p["background_solid_color"] = "0.25,0.5,0.75,0.5";
-  run_result r = f.render(p);
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  std::optional<picture> got = read_picture(f.file("out.png"));
-  ASSERT_TRUE(got);
-  ASSERT_EQ(got->width, 64);
-  ASSERT_EQ(got->height, 64);
-
   reference_scene scene;
   for (const auto& cell : lit_cells()) scene.spheres.push_back(cell.front());
   scene.lights.push_back({{2, 2, -4}});
@@ -67,15 +54,45 @@ TEST(RenderPicture, LitSpheresWithShadowMatchTheReference) {
   scene.specular = 0.25;
   scene.ambience = 0.125;
   scene.background = {0.25, 0.5, 0.75, 0.5};
-  int shadowed = 0, hits = 0;
-  int compared = compare_with_reference(*got, scene, &shadowed, &hits);
-  EXPECT_GT(compared, 64 * 64 * 9 / 10);
-  EXPECT_GT(hits, 300);
-  EXPECT_GT(shadowed, 10);  // the shadow of the small sphere was checked too
-  // The job ends with the timer report.
-  EXPECT_NE(r.output.find("aa 0\n"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("GPU slice:"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.back(), '\n');
+  // One sample, and 33 samples of a third of the light each in two groups of 32
+  // and 1 (radius 0: all at the light), light the spheres alike.
+  for (const char* diffusion : {"0,1", "0,33"}) {
+    parameters p = base_parameters();
+    p["lightsource"] = "2,2,-4,1,0";
+    p["light_diffusion"] = diffusion;
+    p["material_diffusion"] = "0.5";
+    p["material_specular"] = "0.25";
+    p["material_ambience"] = "0.125";
+    p["background_solid_color"] = "0.25,0.5,0.75,0.5";
+    run_result r = f.render(p);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::optional<picture> got = read_picture(f.file("out.png"));
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->width, 64);
+    ASSERT_EQ(got->height, 64);
+    int shadowed = 0, hits = 0;
+    int compared = compare_with_reference(*got, scene, &shadowed, &hits);
+    EXPECT_GT(compared, 64 * 64 * 9 / 10) << diffusion;
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(shadowed, 10);  // the shadow of the small sphere was checked too
+    // The job ends with the timer report.
+    EXPECT_EQ(r.output.substr(0, 5), "aa 0\n") << r.output;
+    EXPECT_NE(r.output.find("\nGPU slice:"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - 5), " sec\n") << r.output;
+  }
+}
+
+TEST(RenderPicture, WithoutLightSamplesThePictureStaysEmpty) {
+  render_folder f;
+  write_test_bank(f.file("scene.bank"), lit_cells(), bank_has_color | bank_has_radius);
+  write_text_file(f.file("banks.txt"), "scene.bank\n");
+  parameters p = base_parameters();
+  p["light_diffusion"] = "0,0";
+  p["background_solid_color"] = "1,1,1,1";
+  ASSERT_EQ(f.render(p).exit_code, 0);
+  std::optional<picture> got = read_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+  for (const auto& px : got->pixels) EXPECT_EQ(px, (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 TEST(RenderPicture, MirrorReflectsItsNeighbourAndTheBackground) {
@@ -180,9 +197,16 @@ TEST(RenderPicture, BackgroundKindsAtGivenPixels) {
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(have[k], static_cast<int>(std::clamp(rgb[k], 0.0, 1.0) * 255), 1)
             << row << " " << column << " " << k;
-      EXPECT_EQ(have[3], 255);
+      EXPECT_NEAR(have[3], 255, 1);  // a + q in single precision
     }
   }
+
+  // The GPU background kernel of the same gradient gives the same picture.
+  const std::string cpu_gradient = read_file(f.file("out.png"));
+  write_text_file(f.file("scene.txt"), "background_type opencl\nbackground_opencl background_gradient.cl\n");
+  r = f.render(p);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(read_file(f.file("out.png")), cpu_gradient);
 
   // Solid colour from the parameter file; the XML text is not lower-cased, so a
   // capitalised kind there is no kind and gives the solid colour.
