@@ -176,6 +176,7 @@ TEST_F(BankStream, ArraysGrowOnlyAndAreReused) {
   write_counted_bank(folder.file("bigger.bin"), 9);
   open_list({"big.bin", "small.bin", "bigger.bin"});
   memory_manager_half& buffer = *banks.bank_buffers[0];
+  EXPECT_FALSE(buffer.wait_load());  // never loaded
 
   buffer.start_load(banks.bank_list[0]);
   ASSERT_TRUE(buffer.wait_load());

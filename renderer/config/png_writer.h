@@ -5,7 +5,8 @@
 #include <string>
 
 // pixels: width x height RGBA floats, row by row, top row first. Returns 0 when the
-// file was written, 1 after printing why it was not. Raises fatal_text "Out of
+// file was written, 1 after printing why it was not (a partly written file is
+// removed); the render job turns 1 into a failing run. Raises fatal_text "Out of
 // memory" when the row buffer cannot be allocated.
 int write_png(const std::string& file_name, int width, int height, const float* pixels);
 
