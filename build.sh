@@ -27,8 +27,8 @@ build() {
 run_example() {
   local out=build/example
   mkdir -p "$out"
-  # Script reading is not built yet: check the (empty) model.
-  ./build/generator/ifs-generate test 0
+  ./build/generator/ifs-generate bankv3 examples/sierpinski.ifs "$out/sierpinski.bank" examples/scene.txt 1000000 0 1 0
+  echo "Wrote $out/sierpinski.bank"
   if [ -x build/renderer/sphere-render ]; then
     cp kernels/*.cl "$out/"
     printf '%s;0;0;0;\n' "sierpinski.bank" > "$out/banks.txt"
