@@ -27,8 +27,8 @@ build() {
 run_example() {
   local out=build/example
   mkdir -p "$out"
-  ./build/generator/ifs-generate bankv3 examples/sierpinski.ifs "$out/sierpinski.bank" \
-    examples/scene.txt 2000000 0 1 0
+  ./build/generator/ifs-generate bankv3 examples/sierpinski.ifs "$out/sierpinski.bank" examples/scene.txt 1000000 0 1 0
+  echo "Wrote $out/sierpinski.bank"
   # sphere-render reads its kernel sources and the banks from its working folder.
   cp kernels/*.cl "$out/"
   printf '%s\n' "sierpinski.bank" > "$out/banks.txt"

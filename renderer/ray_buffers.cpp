@@ -1,7 +1,8 @@
 #include "renderer/ray_buffers.h"
 
 #include <cstdlib>
-#include <stdexcept>
+
+#include "renderer/config/fatal_text.h"
 
 ray_buffer_set ray_buffers;
 
@@ -15,7 +16,7 @@ void* alloc_aligned(std::size_t bytes) {
   std::size_t rounded = (bytes + buffer_alignment - 1) / buffer_alignment * buffer_alignment;
   if (rounded == 0) rounded = buffer_alignment;
   void* p = std::aligned_alloc(buffer_alignment, rounded);
-  if (p == nullptr) throw std::runtime_error("Out of memory");
+  if (p == nullptr) throw fatal_text("Out of memory");
   return p;
 }
 

@@ -1,0 +1,17 @@
+// Shadow kernel template. The host makes two copies, replacing the
+// placeholder by "1" for banks with per-sphere radii and "0" for the others
+// (which pass their one radius as the last argument).
+__kernel void shadow%0(__global const half* positions, __global const half* cells,
+                       __global const uint* cell_ends, const float4 bank, const uint first_cell,
+                       const uint last_cell, const uint first_sphere, const uint end_sphere,
+                       const float4 light, const uint mask_bit, __global shadow_point* points
+#if !%0
+                       , const float default_radius
+#endif
+) {
+#if %0
+  const float default_radius = 0.0f;
+#endif
+  trace_shadow(positions, cells, cell_ends, bank, first_cell, last_cell, first_sphere, end_sphere,
+               light, mask_bit, points, default_radius, %0);
+}
