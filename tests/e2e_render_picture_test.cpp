@@ -224,3 +224,49 @@ TEST(RenderPicture, BackgroundKindsAtGivenPixels) {
     EXPECT_NEAR(px[3], 204, 1);
   }
 }
+
+TEST(RenderPicture, GeneratedBankCoverageAndSlicing) {
+  render_folder f;
+  const std::string examples = std::string(SOURCE_DIR) + "/examples/";
+  run_result g = run_program(IFS_GENERATE_PATH,
+                             {"bankv3", examples + "sierpinski.ifs", "gen.bank", examples + "scene.txt",
+                              "5000", "0", "1", "0"},
+                             f.folder.path());
+  ASSERT_EQ(g.exit_code, 0) << g.output;
+  write_text_file(f.file("banks.txt"), "gen.bank\n");
+
+  // Which pixels the spheres cover: opaque there, transparent background elsewhere.
+  reference_scene scene;
+  scene.spheres = read_test_bank(f.file("gen.bank"));
+  ASSERT_GT(scene.spheres.size(), 1000u);
+  scene.margin = 1e-4;
+  reference_tracer tracer(scene);
+  std::vector<reference_pixel> expected;
+  for (int row = 0; row < 64; ++row)
+    for (int column = 0; column < 64; ++column) expected.push_back(tracer.trace_pixel(column, row));
+
+  parameters p = base_parameters();
+  std::string first;
+  for (const char* slice : {"0", "1000", "4097", "-5"}) {
+    p["cl_iter"] = slice;
+    run_result r = f.render(p);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::string png = read_file(f.file("out.png"));
+    if (!first.empty()) {
+      EXPECT_EQ(png, first) << "cl_iter " << slice;
+      continue;
+    }
+    first = png;
+    std::optional<picture> got = read_picture(f.file("out.png"));
+    ASSERT_TRUE(got);
+    int covered = 0, compared = 0;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      if (expected[k].ambiguous) continue;
+      ++compared;
+      covered += expected[k].hit;
+      EXPECT_EQ(got->pixels[k][3], expected[k].hit ? 255 : 0) << "pixel " << k;
+    }
+    EXPECT_GT(compared, 64 * 64 * 9 / 10);
+    EXPECT_GT(covered, 200);
+  }
+}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -80,6 +81,39 @@ inline void write_test_bank(const std::string& path, const std::vector<std::vect
   if (!write_bank(path, header, sphere_record_length(flags), extra_record_length(flags),
                   cell_records.data(), ends.data(), spheres.data(), extras.data()))
     throw std::runtime_error("cannot write bank " + path);
+}
+
+// The spheres of a bank file as the renderer places them: the decoded cell centre
+// plus the decoded offsets, in single precision.
+inline std::vector<sphere> read_test_bank(const std::string& path) {
+  const std::string file = read_file(path);
+  bank_header header;
+  if (file.size() < sizeof header) throw std::runtime_error("short bank " + path);
+  std::memcpy(&header, file.data(), sizeof header);
+  if (file.size() != bank_file_size(header)) throw std::runtime_error("bad bank size " + path);
+  auto half_at = [&](size_t byte) {
+    uint16_t h;
+    std::memcpy(&h, file.data() + byte, 2);
+    return half_to_float(h);
+  };
+  const size_t cells = 48, ends = cells + 8 * size_t{header.cell_count};
+  const size_t records = ends + 4 * size_t{header.cell_count};
+  const uint32_t length = sphere_record_length(header.flags);
+  std::vector<sphere> spheres;
+  uint32_t index = 0;
+  for (uint32_t c = 0; c < header.cell_count; ++c) {
+    uint32_t end;
+    std::memcpy(&end, file.data() + ends + 4 * size_t{c}, 4);
+    const float centre[3] = {half_at(cells + 8 * size_t{c}), half_at(cells + 8 * size_t{c} + 2),
+                             half_at(cells + 8 * size_t{c} + 4)};
+    for (; index < end; ++index) {
+      const size_t at = records + 2 * size_t{length} * index;
+      const float radius = (header.flags & bank_has_radius) ? half_at(at + 6) : header.default_radius;
+      spheres.push_back({centre[0] + half_at(at), centre[1] + half_at(at + 2),
+                         centre[2] + half_at(at + 4), radius});
+    }
+  }
+  return spheres;
 }
 
 using parameters = std::map<std::string, std::string>;
