@@ -153,3 +153,34 @@ TEST(RenderPng, StructureOfTheWrittenFile) {
   ASSERT_EQ(f.render(p, "banks.txt", "again.png").exit_code, 0);
   EXPECT_EQ(read_file(f.file("again.png")), file);
 }
+
+TEST(RenderCommandLine, FrameNumberIsTheVariableAnim) {
+  render_folder f;
+  write_one_sphere_bank(f);
+  parameters p = base_parameters();
+  p["pic_width"] = "20 + anim";
+  p["pic_height"] = "8";
+  struct row {
+    std::string frame;
+    uint32_t width;
+  } rows[] = {{"  -2x", 18}, {"frame", 20}};  // each frame builds the kernels anew
+  for (const row& r : rows) {
+    ASSERT_EQ(f.render(p, "banks.txt", "out.png", r.frame).exit_code, 0) << r.frame;
+    std::vector<png_chunk> chunks = png_chunks(read_file(f.file("out.png")));
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_EQ(big_endian(chunks[0].data, 0), r.width) << r.frame;
+  }
+}
+
+TEST(RenderCommandLine, EmptyBankListGivesTheBackgroundAndAnEmptyReport) {
+  render_folder f;
+  write_text_file(f.file("banks.txt"), "");
+  parameters p = base_parameters();
+  p["background_solid_color"] = "0,1,0,1";
+  run_result r = f.render(p);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "aa 0\n");  // no GPU launch was timed
+  std::optional<picture> got = read_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+  for (const auto& px : got->pixels) EXPECT_EQ(px, (std::array<int, 4>{0, 255, 0, 255}));
+}
