@@ -67,9 +67,8 @@ uint32_t make_shadow_points(const hit_record* hits, const ray_vector* directions
     const float t = hits[pixel].distance;
     const ray_vector& d = directions[pixel];
     const ray_vector& o = origins[pixel];
-    points[count++] = {0,
-                       {o.x + (t * d.x) * 0.99999f, o.y + (t * d.y) * 0.99999f,
-                        o.z + (t * d.z) * 0.99999f}};
+    points[count++] = {
+        0, {o.x + (t * d.x) * 0.99999f, o.y + (t * d.y) * 0.99999f, o.z + (t * d.z) * 0.99999f}};
   }
   return count;
 }
@@ -99,8 +98,8 @@ int trace_passes(float* sample_image, shadow_point* shadow_points,
   ray_vector* origins = ray_buffers.origins;
   const uint32_t total = static_cast<uint32_t>(lights.size());
   for (int32_t pass = 0; pass < max_recursion; ++pass) {
-    int r = cl_distmap_pass(hits, cl_iter, directions, origins, picture.width, picture.height,
-                            pass);
+    int r =
+        cl_distmap_pass(hits, cl_iter, directions, origins, picture.width, picture.height, pass);
     if (r != 0) return r;
     const uint32_t point_count =
         make_shadow_points(hits, directions, origins, pixel_count, shadow_points);
@@ -143,12 +142,13 @@ int render_sample(float* sample_image, shadow_point* shadow_points, const float 
   const std::vector<light_sample> lights = make_light_samples(light_sources, sample_index);
 
   if (sample_index > 0)
-    apply_depth_of_field(p.data(), d.data(), param_float("focus_distance", 0), param_float("focus_blur", 0));
+    apply_depth_of_field(p.data(), d.data(), param_float("focus_distance", 0),
+                         param_float("focus_blur", 0));
 
   clear_cl_buffers();
   const picture_geometry picture = read_picture_geometry();
-  const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view, picture.total_width,
-                                               picture.total_height);
+  const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view,
+                                               picture.total_width, picture.total_height);
   const size_t pixel_count = static_cast<size_t>(picture.width) * picture.height;
   make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake", 0),
                     ray_buffers.directions, ray_buffers.origins);

@@ -40,7 +40,8 @@ void write_one_sphere_bank(const render_folder& f) {
 
 TEST(RenderCommandLine, TooFewArgumentsPrintTheUsage) {
   temp_folder folder;
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"a.xml", "banks.txt", "out.png", "scene.txt"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"a.xml", "banks.txt", "out.png", "scene.txt"}}) {
     run_result r = run_program(SPHERE_RENDER_PATH, args, folder.path());
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(r.output, usage);
@@ -51,8 +52,10 @@ TEST(RenderCommandLine, RefusedSettingsEndWith255) {
   struct row {
     std::string name, value, message;
   } rows[] = {
-      {"pic_width", "0", "Error: pic_width and pic_height must be greater than 0 (they are 0 and 64).\n"},
-      {"pic_height", "-3", "Error: pic_width and pic_height must be greater than 0 (they are 64 and -3).\n"},
+      {"pic_width", "0",
+       "Error: pic_width and pic_height must be greater than 0 (they are 0 and 64).\n"},
+      {"pic_height", "-3",
+       "Error: pic_width and pic_height must be greater than 0 (they are 64 and -3).\n"},
       {"antialias", "0", "Error: antialias must be at least 1 (it is 0).\n"},
       {"ghost", "true", "Ghost mode is not available in this build.\n"},
       {"cuda", "1", "The CUDA back end is not available in this build.\n"},
@@ -86,7 +89,8 @@ TEST(RenderCommandLine, PictureThatCannotBeWrittenEndsWith255) {
   write_one_sphere_bank(f);
   run_result r = f.render(base_parameters(), "banks.txt", "no/such/folder/out.png");
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_NE(r.output.find("Could not open file no/such/folder/out.png for writing\n"), std::string::npos)
+  EXPECT_NE(r.output.find("Could not open file no/such/folder/out.png for writing\n"),
+            std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("GPU slice"), std::string::npos) << r.output;  // no report
 }

@@ -11,8 +11,8 @@ namespace {
 
 // Compares every unambiguous pixel with the reference, within one byte per channel.
 // Returns how many pixels were compared.
-int compare_with_reference(const picture& got, const reference_scene& scene, int* shadowed = nullptr,
-                           int* hits = nullptr) {
+int compare_with_reference(const picture& got, const reference_scene& scene,
+                           int* shadowed = nullptr, int* hits = nullptr) {
   reference_tracer tracer(scene);
   int compared = 0, shown = 0;
   for (int row = 0; row < scene.height; ++row)
@@ -28,8 +28,8 @@ int compare_with_reference(const picture& got, const reference_scene& scene, int
       for (int k = 0; k < 4; ++k) close = close && std::abs(want[k] - have[k]) <= 1;
       if (!close && shown++ < 5)
         ADD_FAILURE() << "pixel (" << column << ", " << row << "): want " << want[0] << " "
-                      << want[1] << " " << want[2] << " " << want[3] << ", have " << have[0]
-                      << " " << have[1] << " " << have[2] << " " << have[3];
+                      << want[1] << " " << want[2] << " " << want[3] << ", have " << have[0] << " "
+                      << have[1] << " " << have[2] << " " << have[3];
     }
   return compared;
 }
@@ -45,7 +45,8 @@ std::vector<std::vector<sphere>> lit_cells() {
 
 TEST(RenderPicture, LitSpheresWithShadowMatchTheReference) {
   render_folder f;
-  write_test_bank(f.file("scene.bank"), lit_cells(), bank_has_color | bank_has_radius | bank_has_reflection);
+  write_test_bank(f.file("scene.bank"), lit_cells(),
+                  bank_has_color | bank_has_radius | bank_has_reflection);
   write_text_file(f.file("banks.txt"), "scene.bank\n");
   reference_scene scene;
   for (const auto& cell : lit_cells()) scene.spheres.push_back(cell.front());
@@ -130,12 +131,17 @@ TEST(RenderPicture, EverySlicingGivesTheSamePicture) {
   for (int c = 0; c < 6; ++c) {
     std::vector<sphere> cell;
     for (int s = 0; s <= c; ++s)
-      cell.push_back({-1.25 + 0.5 * c, -1.25 + 0.5 * s, 0.25 * s, 0.25 + 0.03125 * s,
-                      {0.25 * (s % 4), 0.5, 1 - 0.125 * c}, 0.0625 * s});
+      cell.push_back({-1.25 + 0.5 * c,
+                      -1.25 + 0.5 * s,
+                      0.25 * s,
+                      0.25 + 0.03125 * s,
+                      {0.25 * (s % 4), 0.5, 1 - 0.125 * c},
+                      0.0625 * s});
     cells.push_back(cell);
   }
   render_folder f;
-  write_test_bank(f.file("grid.bank"), cells, bank_has_color | bank_has_radius | bank_has_reflection);
+  write_test_bank(f.file("grid.bank"), cells,
+                  bank_has_color | bank_has_radius | bank_has_reflection);
   write_text_file(f.file("banks.txt"), "grid.bank\n");
   parameters p = base_parameters();
   p["lightsource"] = "-2,3,-5,1,0";
@@ -203,7 +209,8 @@ TEST(RenderPicture, BackgroundKindsAtGivenPixels) {
 
   // The GPU background kernel of the same gradient gives the same picture.
   const std::string cpu_gradient = read_file(f.file("out.png"));
-  write_text_file(f.file("scene.txt"), "background_type opencl\nbackground_opencl background_gradient.cl\n");
+  write_text_file(f.file("scene.txt"),
+                  "background_type opencl\nbackground_opencl background_gradient.cl\n");
   r = f.render(p);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(read_file(f.file("out.png")), cpu_gradient);
@@ -229,8 +236,8 @@ TEST(RenderPicture, GeneratedBankCoverageAndSlicing) {
   render_folder f;
   const std::string examples = std::string(SOURCE_DIR) + "/examples/";
   run_result g = run_program(IFS_GENERATE_PATH,
-                             {"bankv3", examples + "sierpinski.ifs", "gen.bank", examples + "scene.txt",
-                              "5000", "0", "1", "0"},
+                             {"bankv3", examples + "sierpinski.ifs", "gen.bank",
+                              examples + "scene.txt", "5000", "0", "1", "0"},
                              f.folder.path());
   ASSERT_EQ(g.exit_code, 0) << g.output;
   write_text_file(f.file("banks.txt"), "gen.bank\n");

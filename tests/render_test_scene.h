@@ -50,12 +50,13 @@ inline void write_test_bank(const std::string& path, const std::vector<std::vect
       if (flags & bank_has_radius) spheres.push_back(float_to_half(static_cast<float>(s.radius)));
       if (flags & bank_has_color)
         for (double v : s.color) extras.push_back(float_to_half(static_cast<float>(v)));
-      if (flags & bank_has_reflection) extras.push_back(float_to_half(static_cast<float>(s.reflection)));
+      if (flags & bank_has_reflection)
+        extras.push_back(float_to_half(static_cast<float>(s.reflection)));
       ++count;
     }
-    cell_records.push_back({float_to_half(static_cast<float>(c.x)), float_to_half(static_cast<float>(c.y)),
-                            float_to_half(static_cast<float>(c.z)),
-                            float_to_half_up(static_cast<float>(reach))});
+    cell_records.push_back(
+        {float_to_half(static_cast<float>(c.x)), float_to_half(static_cast<float>(c.y)),
+         float_to_half(static_cast<float>(c.z)), float_to_half_up(static_cast<float>(reach))});
     ends.push_back(count);
     const double centre[3] = {c.x, c.y, c.z};
     for (int k = 0; k < 3; ++k) {
@@ -108,7 +109,8 @@ inline std::vector<sphere> read_test_bank(const std::string& path) {
                              half_at(cells + 8 * size_t{c} + 4)};
     for (; index < end; ++index) {
       const size_t at = records + 2 * size_t{length} * index;
-      const float radius = (header.flags & bank_has_radius) ? half_at(at + 6) : header.default_radius;
+      const float radius =
+          (header.flags & bank_has_radius) ? half_at(at + 6) : header.default_radius;
       spheres.push_back({centre[0] + half_at(at), centre[1] + half_at(at + 2),
                          centre[2] + half_at(at + 4), radius});
     }
@@ -121,9 +123,12 @@ using parameters = std::map<std::string, std::string>;
 // The parameters every picture test starts from: 64x64, camera at (0, 0, -5)
 // looking along +z with +y up, one white light at the camera, no antialiasing.
 inline parameters base_parameters() {
-  return {{"pic_width", "64"},        {"pic_height", "64"},
-          {"camera_position", "0,0,-5,0"}, {"camera_direction", "0,0,1,0"},
-          {"camera_up", "0,1,0,0"},   {"field_of_view", "0.8"},
+  return {{"pic_width", "64"},
+          {"pic_height", "64"},
+          {"camera_position", "0,0,-5,0"},
+          {"camera_direction", "0,0,1,0"},
+          {"camera_up", "0,1,0,0"},
+          {"field_of_view", "0.8"},
           {"lightsource", "0,0,-5,1,0"}};
 }
 
@@ -137,7 +142,8 @@ inline std::string param_xml(const parameters& p) {
 struct render_folder {
   temp_folder folder;
   render_folder() {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/kernels"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(SOURCE_DIR) + "/kernels"))
       if (entry.path().extension() == ".cl")
         std::filesystem::copy_file(entry.path(), folder.file(entry.path().filename().string()));
     write_text_file(folder.file("scene.txt"), "");
@@ -294,10 +300,12 @@ class reference_tracer {
       double distance = std::sqrt(dot(to_light, to_light));
       vec e = to_light * (1 / distance);
       double cosine = dot(e, n);
-      double attenuation = light.intensity / (std::pow(distance, light.falloff) * 0.99999 + 0.00001);
+      double attenuation =
+          light.intensity / (std::pow(distance, light.falloff) * 0.99999 + 0.00001);
       double diffuse = attenuation * k * s_.diffusion * std::max(cosine, 0.0) * weight;
       vec mirrored = e - n * (2 * cosine);
-      double shine = std::pow(std::max(dot(mirrored, d), 0.0), s_.shininess) * s_.specular * light.intensity;
+      double shine =
+          std::pow(std::max(dot(mirrored, d), 0.0), s_.shininess) * s_.specular * light.intensity;
       for (int c = 0; c < 3; ++c) p.rgba[c] += (diffuse * s->color[c] + shine) * light.color[c];
     }
     for (int c = 0; c < 3; ++c) p.rgba[c] += k * s_.ambience * weight * s->color[c];
