@@ -27,14 +27,14 @@ build() {
 run_example() {
   local out=build/example
   mkdir -p "$out"
-  # Script reading is not built yet: check the (empty) model.
-  ./build/generator/ifs-generate test 0
-  if [ -x build/renderer/sphere-render ]; then
-    cp kernels/*.cl "$out/"
-    printf '%s;0;0;0;\n' "sierpinski.bank" > "$out/banks.txt"
-    (cd "$out" && ../renderer/sphere-render ../../examples/render.xml banks.txt sierpinski.png ../../examples/scene.txt 0)
-    echo "Wrote $out/sierpinski.png"
-  fi
+  ./build/generator/ifs-generate bankv3 examples/sierpinski.ifs "$out/sierpinski.bank" examples/scene.txt 1000000 0 1 0
+  echo "Wrote $out/sierpinski.bank"
+  # sphere-render reads its kernel sources and the banks from its working folder.
+  cp kernels/*.cl "$out/"
+  printf '%s\n' "sierpinski.bank" > "$out/banks.txt"
+  (cd "$out" && ../renderer/sphere-render ../../examples/render.xml banks.txt sierpinski.png \
+    ../../examples/scene.txt 0)
+  echo "Wrote $out/sierpinski.png"
 }
 
 case "${1:-}" in

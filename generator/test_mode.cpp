@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 
+#include "generator/chaos_game.h"
 #include "generator/generator_modes.h"
 #include "generator/transforms/xform.h"
 
@@ -10,4 +11,5 @@ void run_test_mode() {
     std::cout << error_text << "\n";
     return;
   }
+  print_xforms();
 }

@@ -87,7 +87,8 @@ void primary_direction(const camera_basis& b, const picture_geometry& g, int32_t
 }
 
 void make_primary_rays(const camera_basis& basis, const picture_geometry& g, const float offset[2],
-                       const float p[4], float camera_shake, ray_vector* directions, ray_vector* origins) {
+                       const float p[4], float camera_shake, ray_vector* directions,
+                       ray_vector* origins) {
   const float shake = 2.0f * camera_shake;
   size_t pixel = 0;
   for (int32_t row = 0; row < g.height; ++row) {

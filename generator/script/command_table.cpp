@@ -60,6 +60,13 @@ const command_row command_table[] = {
     {"center", plain, 15},
     {"decenter", plain, 16},
 
+    // Colour, sphere size, reflection and drawing.
+    {"color", plain, 2},
+    {"sphere_radius", plain, 7},
+    {"sphere_grow", plain, 8},
+    {"reflection", plain, 9},
+    {"draw", plain, 49},
+
     // The map itself.
     {"weight", plain, 14},
 

@@ -1,8 +1,10 @@
 #include "generator/transforms/transform_factory.h"
 
 #include <limits>
+#include <memory>
 
 #include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/colour_transforms.h"
 
 namespace {
 
@@ -12,6 +14,12 @@ struct adder_args {
   const std::vector<double>& n;  // the numbers, in script order
 };
 using adder_fn = void (*)(const adder_args&);
+
+template <typename T, typename... Args>
+void append(xform& map, Args... args) {
+  map.transforms.push_back(std::make_unique<T>(args...));
+}
+float f32(double value) { return static_cast<float>(value); }
 
 constexpr uint32_t any_count = std::numeric_limits<uint32_t>::max();
 
@@ -47,6 +55,22 @@ const factory_row factory_table[] = {
     {46, 1, [](const adder_args& a) { add_complex_rotatez(a.map, a.n[0]); }},
     {47, 1, [](const adder_args& a) { add_power4d(a.map, a.n[0]); }},
     {52, 6, [](const adder_args& a) { add_linear(a.map, a.n[0], a.n[1], a.n[2], a.n[3], a.n[4], a.n[5]); }},
+
+    // Colour, sphere size, reflection and drawing.
+    {2, 0, [](const adder_args& a) { append<tf_color_palette2>(a.map); }},
+    {2, 2, [](const adder_args& a) { append<tf_color_palette>(a.map, a.n[0], a.n[1]); }},
+    {2, 3, [](const adder_args& a) { append<tf_color_rgb>(a.map, a.n[0], a.n[1], a.n[2]); }},
+    {7, 1, [](const adder_args& a) { append<tf_sphere_size>(a.map, f32(a.n[0])); }},
+    {8, 1, [](const adder_args& a) {
+       append<tf_sphere_grow>(a.map, f32(a.n[0]));
+       a.map.grow_mode = 1;
+     }},
+    {8, 2, [](const adder_args& a) {
+       append<tf_sphere_grow_max>(a.map, f32(a.n[0]), f32(a.n[1]));
+       a.map.grow_mode = 2;
+     }},
+    {9, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
+    {49, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
 
     // The map itself.
     {14, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},

@@ -1,0 +1,88 @@
+// Speed of the chaos-game loop and the sphere map on a three-map affine scene at
+// sphere_packing 200: recorded iterations per second with and without the
+// insertion into the sphere map, spheres created, pool and cache bytes per sphere.
+// Usage: chaos_game_bench [ITERATIONS]   (default 10,000,000)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/parameter_table.h"
+#include "common/random.h"
+#include "generator/chaos_game.h"
+#include "generator/generator_settings.h"
+#include "generator/sphere_map.h"
+#include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/xform.h"
+
+namespace {
+
+// Refuses every point: the loop then runs everything but the insertion.
+struct refuse_all : posttransform {
+  bool keep(ifs_point&) override { return false; }
+};
+
+void build_scene() {
+  reset_model();
+  const double corners[3][3] = {{1, 0, 0}, {-0.5, 0.866, 0.2}, {-0.5, -0.866, -0.2}};
+  const double angles[3] = {40, 75, 110};
+  for (int i = 0; i < 3; ++i) {
+    model.xform_list.push_back(std::make_unique<xform>());
+    xform& map = *model.xform_list.back();
+    add_scale(map, 0.6);
+    if (i == 0) add_complex_rotatex(map, angles[i]);
+    if (i == 1) add_complex_rotatey(map, angles[i]);
+    if (i == 2) add_complex_rotatez(map, angles[i]);
+    add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+  }
+}
+
+double run_seconds(uint64_t iterations, bool insert) {
+  build_scene();
+  if (!insert) model.post_filter_list.push_back(std::make_unique<refuse_all>());
+  std::string error;
+  if (!check_transforms(error)) {
+    std::printf("scene check failed: %s\n", error.c_str());
+    std::exit(1);
+  }
+  rng_reset();
+  settings.iteration_count = iterations;
+  map_init(200, 0.077, 0);
+  sphere_map.slice_index = 0;
+  sphere_map.slice_count = 1;
+  const auto start = std::chrono::steady_clock::now();
+  run_chaos_game(0.01);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint64_t iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
+  define_builtin_parameters(0);
+
+  const double without_insert = run_seconds(iterations, false);
+  map_free();
+  const double with_insert = run_seconds(iterations, true);
+  const uint64_t pool_bytes = sphere_map.nodes.capacity_bytes + sphere_map.leaves.capacity_bytes;
+  const uint64_t used_bytes = (uint64_t{sphere_map.nodes.last} + 1) * sizeof(sphere_map_node) +
+                              (uint64_t{sphere_map.leaves.last} + 1) * sizeof(sphere_map_leaf);
+  const double spheres = sphere_map.sphere_count;
+
+  std::printf("scene: 3 affine maps (scale 0.6, rotation, translation), sphere_packing 200\n");
+  std::printf("recorded iterations:                %llu (+ %g warm-up)\n",
+              static_cast<unsigned long long>(iterations), get_parameter_number("init_iterations"));
+  std::printf("with insertion:                     %.3f s, %.1f million iterations/s\n", with_insert,
+              iterations / with_insert / 1e6);
+  std::printf("without insertion (the limit):      %.3f s, %.1f million iterations/s\n", without_insert,
+              iterations / without_insert / 1e6);
+  std::printf("spheres created:                    %u in %u cells\n", sphere_map.sphere_count, sphere_map.cell_count);
+  std::printf("pool memory taken:                  %.1f MiB, %.1f bytes per sphere\n", pool_bytes / 1048576.0,
+              pool_bytes / spheres);
+  const double cache_bytes = static_cast<double>(sphere_map.leaf_cache.size() * sizeof(leaf_cache_entry));
+  std::printf("leaf cache:                         %.1f MiB, %.1f bytes per sphere\n", cache_bytes / 1048576.0,
+              cache_bytes / spheres);
+  std::printf("pool records in use:                %.1f bytes per sphere (%u nodes, %u leaves)\n",
+              used_bytes / spheres, sphere_map.nodes.last + 1, sphere_map.leaves.last + 1);
+  map_free();
+  return 0;
+}

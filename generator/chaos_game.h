@@ -1,0 +1,22 @@
+// The chaos-game loop: walks one point through randomly chosen maps and records
+// a copy of it, after the post filters and the final map, in the sphere map.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The path history ring, read by path transforms while the loop runs: the index
+// of the map now running is at history_position; older choices lie behind it.
+// Entries the run has not written yet hold 0.
+struct chaos_game_state {
+  std::vector<uint32_t> path_history;
+  uint32_t history_position = 0;
+};
+extern chaos_game_state chaos_game;
+
+// Runs the warm-up (init_iterations steps) and settings.iteration_count recorded
+// steps; the sphere map must have been set up with map_init.
+void run_chaos_game(double base_sphere_radius);
+
+// Lists every map: "Xform: " index, then its xaos line.
+void print_xforms();

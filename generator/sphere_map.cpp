@@ -1,0 +1,377 @@
+#include "generator/sphere_map.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+sphere_map_state sphere_map;
+
+namespace {
+
+// Blocks are aligned to 2 MiB so that the system can back them with huge pages:
+// insertions touch records all over the pools, and with small pages nearly every
+// access would also miss the address translation cache.
+constexpr std::align_val_t block_alignment{2097152};
+
+void* allocate_block(size_t bytes) {
+  void* block = ::operator new(bytes, block_alignment, std::nothrow);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (block) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+template <typename pool>
+void release_pool(pool& p) {
+  for (auto* block : p.blocks) ::operator delete(block, block_alignment);
+  p.blocks.clear();
+  p.capacity_bytes = 0;
+}
+
+inline size_t leaf_cache_slot(const int16_t keys[6]) {
+  uint64_t coarse = 0, fine = 0;
+  for (int i = 0; i < 3; ++i) {
+    coarse |= uint64_t{static_cast<uint16_t>(keys[i])} << (16 * i);
+    fine |= uint64_t{static_cast<uint16_t>(keys[3 + i])} << (16 * i);
+  }
+  const uint64_t hash = ((coarse * 0x9E3779B97F4A7C15ULL) ^ fine) * 0xC2B2AE3D27D4EB4FULL;
+  return static_cast<size_t>(hash >> (64 - sphere_map.leaf_cache.bits));
+}
+
+void release_leaf_cache() {
+  leaf_cache_table& cache = sphere_map.leaf_cache;
+  if (cache.entries) ::operator delete(cache.entries, block_alignment);
+  cache = leaf_cache_table{};
+}
+
+// A fresh, empty cache of 2^bits entries; false (the old one kept) when there
+// is no memory for it, which only makes insertion slower.
+bool set_up_leaf_cache(uint32_t bits) {
+  const size_t bytes = (size_t{1} << bits) * sizeof(leaf_cache_entry);
+  void* memory = allocate_block(bytes);
+  if (!memory) return false;
+  std::memset(memory, 0, bytes);
+  const leaf_cache_table old = sphere_map.leaf_cache;
+  sphere_map.leaf_cache.entries = static_cast<leaf_cache_entry*>(memory);
+  sphere_map.leaf_cache.bits = bits;
+  // Carry the known leaves over, so that growing does not cost a run of misses.
+  for (size_t i = 0; i < old.size(); ++i) {
+    const leaf_cache_entry& entry = old.entries[i];
+    if (entry.leaf != 0) sphere_map.leaf_cache.entries[leaf_cache_slot(entry.keys)] = entry;
+  }
+  if (old.entries) ::operator delete(old.entries, block_alignment);
+  return true;
+}
+
+[[noreturn]] void out_of_memory() {
+  release_pool(sphere_map.nodes);
+  release_pool(sphere_map.leaves);
+  release_leaf_cache();
+  throw std::runtime_error("Out of memory");
+}
+
+template <typename pool>
+void add_block(pool& p) {
+  void* block = allocate_block(pool::block_bytes);
+  if (!block) out_of_memory();
+  try {
+    p.blocks.push_back(static_cast<typename pool::record_type*>(block));
+  } catch (...) {
+    ::operator delete(block, block_alignment);
+    out_of_memory();
+  }
+  p.capacity_bytes += pool::block_bytes;
+}
+
+// Index of a fresh record; a new block when the last one is full. Past what
+// 32-bit indexes address, the map is out of memory rather than wrapping.
+template <typename pool>
+uint32_t take_record(pool& p) {
+  const uint64_t next = uint64_t{p.last} + 1;
+  if (next >= p.record_limit) out_of_memory();
+  if ((next >> pool::shift) >= p.blocks.size()) add_block(p);
+  p.last = static_cast<uint32_t>(next);
+  return p.last;
+}
+
+void clear_node(sphere_map_node& node) {
+  for (auto& key : node.keys) key = empty_key;
+  std::memset(node.children, 0, sizeof node.children);
+  std::memset(node.values, 0, sizeof node.values);
+}
+
+uint32_t new_node() {
+  const uint32_t index = take_record(sphere_map.nodes);
+  clear_node(sphere_map.nodes.at(index));
+  return index;
+}
+
+uint32_t new_leaf() {
+  const uint32_t index = take_record(sphere_map.leaves);
+  sphere_map.leaves.at(index) = sphere_map_leaf{};
+  return index;
+}
+
+bool node_full(const sphere_map_node& node) { return node.keys[keys_per_node - 1] != empty_key; }
+
+// Splits the full root R in place: keys 1-3 go to a new left node, keys 5-6 to a
+// new right node, R keeps key 4; so a tree's root never changes its index.
+void split_root(uint32_t root) {
+  const uint32_t left = new_node();
+  const uint32_t right = new_node();
+  sphere_map_node& r = sphere_map.nodes.at(root);
+  sphere_map_node& l = sphere_map.nodes.at(left);
+  sphere_map_node& m = sphere_map.nodes.at(right);
+  for (uint32_t i = 0; i < 3; ++i) {
+    l.keys[i] = r.keys[i];
+    l.values[i] = r.values[i];
+  }
+  for (uint32_t i = 0; i < 4; ++i) l.children[i] = r.children[i];
+  for (uint32_t i = 0; i < 2; ++i) {
+    m.keys[i] = r.keys[4 + i];
+    m.values[i] = r.values[4 + i];
+  }
+  for (uint32_t i = 0; i < 3; ++i) m.children[i] = r.children[4 + i];
+  const int16_t middle_key = r.keys[3];
+  const uint32_t middle_value = r.values[3];
+  clear_node(r);
+  r.keys[0] = middle_key;
+  r.values[0] = middle_value;
+  r.children[0] = left;
+  r.children[1] = right;
+}
+
+// Splits the full child left of `slot` in `parent` (which has room): its keys 5-6
+// move to a new node right of it, its key 4 moves up into the parent at `slot`.
+void split_child(uint32_t parent, uint32_t slot) {
+  const uint32_t right = new_node();
+  sphere_map_node& n = sphere_map.nodes.at(parent);
+  sphere_map_node& c = sphere_map.nodes.at(n.children[slot]);
+  sphere_map_node& m = sphere_map.nodes.at(right);
+  for (uint32_t i = 0; i < 2; ++i) {
+    m.keys[i] = c.keys[4 + i];
+    m.values[i] = c.values[4 + i];
+  }
+  for (uint32_t i = 0; i < 3; ++i) m.children[i] = c.children[4 + i];
+  const int16_t middle_key = c.keys[3];
+  const uint32_t middle_value = c.values[3];
+  for (uint32_t i = 3; i < keys_per_node; ++i) {
+    c.keys[i] = empty_key;
+    c.values[i] = 0;
+  }
+  for (uint32_t i = 4; i <= keys_per_node; ++i) c.children[i] = 0;
+  for (uint32_t i = keys_per_node - 1; i > slot; --i) {
+    n.keys[i] = n.keys[i - 1];
+    n.values[i] = n.values[i - 1];
+    n.children[i + 1] = n.children[i];
+  }
+  n.keys[slot] = middle_key;
+  n.values[slot] = middle_value;
+  n.children[slot + 1] = right;
+}
+
+// The value of key k in the tree rooted at `root`, added when absent: a new
+// empty tree root for levels 1 to 5 (`leaf_level` false), a new leaf at level 6.
+template <bool leaf_level>
+uint32_t find_or_add(uint32_t root, int16_t k) {
+  if (node_full(sphere_map.nodes.at(root))) split_root(root);
+  uint32_t n = root;
+  uint32_t slot = 0;
+  for (;;) {
+    const sphere_map_node& node = sphere_map.nodes.at(n);
+    // A child split can fill n; its key then lies left of the new middle key,
+    // and the place right of the last key acts as the empty slot (child 7).
+    const int16_t key = slot < keys_per_node ? node.keys[slot] : empty_key;
+    if (key == k) return node.values[slot];
+    if (key < k) {
+      ++slot;
+      continue;
+    }
+    const uint32_t child = node.children[slot];
+    if (child == 0) break;
+    if (node_full(sphere_map.nodes.at(child))) {
+      split_child(n, slot);
+      continue;  // examine this slot again: it now holds the child's middle key
+    }
+    n = child;
+    slot = 0;
+  }
+  // Add k at `slot` of n; creating the value may add a block, so the node is
+  // looked up again afterwards.
+  const uint32_t value = leaf_level ? new_leaf() : new_node();
+  sphere_map_node& node = sphere_map.nodes.at(n);
+  for (uint32_t i = keys_per_node - 1; i > slot; --i) {
+    node.keys[i] = node.keys[i - 1];
+    node.values[i] = node.values[i - 1];
+    node.children[i + 1] = node.children[i];
+  }
+  node.keys[slot] = k;
+  node.values[slot] = value;
+  node.children[slot + 1] = 0;
+  return value;
+}
+
+// The leaf of the six keys through the six trees, created with whatever it
+// lacks; counts a cell when its tree was still empty.
+uint32_t walk_to_leaf(const int16_t keys[6]) {
+  const uint32_t cy_tree = find_or_add<false>(0, keys[0]);
+  const uint32_t cz_tree = find_or_add<false>(cy_tree, keys[1]);
+  const uint32_t cell = find_or_add<false>(cz_tree, keys[2]);
+  if (sphere_map.nodes.at(cell).keys[0] == empty_key) ++sphere_map.cell_count;
+  const uint32_t fy_tree = find_or_add<false>(cell, keys[3]);
+  const uint32_t fz_tree = find_or_add<false>(fy_tree, keys[4]);
+  return find_or_add<true>(fz_tree, keys[5]);
+}
+
+uint32_t find_leaf(const int16_t keys[6]) {
+  leaf_cache_entry& entry = sphere_map.leaf_cache.entries[leaf_cache_slot(keys)];
+  if (entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0) return entry.leaf;
+  const uint32_t leaf = walk_to_leaf(keys);
+  std::memcpy(entry.keys, keys, sizeof entry.keys);
+  entry.leaf = leaf;
+  return leaf;
+}
+
+void merge(const int16_t keys[6], float red, float green, float blue, float radius, float reflection,
+           uint32_t grow_mode, float cap) {
+  sphere_map_leaf& leaf = sphere_map.leaves.at(find_leaf(keys));
+
+  if (leaf.count == 0.0f) {
+    ++sphere_map.sphere_count;
+    const leaf_cache_table& cache = sphere_map.leaf_cache;
+    if (sphere_map.sphere_count > cache.size() / 2 && cache.bits < leaf_cache_table::last_bits)
+      set_up_leaf_cache(cache.bits + 1);
+    leaf.radius = radius;
+    leaf.reflection = reflection;
+  } else {
+    if (grow_mode == 0) {
+      leaf.radius = (radius + leaf.radius) * 0.5f;
+    } else {
+      const float grown = std::pow(leaf.radius * leaf.radius * leaf.radius + radius * radius * radius, 0.33333334f);
+      leaf.radius = (grow_mode == 1 || cap >= grown) ? grown : cap;
+    }
+    leaf.reflection = (reflection + leaf.reflection) * 0.5f;
+  }
+  leaf.count = leaf.count + 1.0f;
+  leaf.red = leaf.red + red;
+  leaf.green = leaf.green + green;
+  leaf.blue = leaf.blue + blue;
+}
+
+// round(v) with halves to even, for |v| < 2^51.
+inline int64_t round_half_even(double v) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si64(_mm_set_sd(v));  // uses the default round-to-nearest-even mode
+#else
+  return static_cast<int64_t>(std::nearbyint(v));
+#endif
+}
+
+constexpr double quantize_limit = 2251799813685248.0;  // 2^51
+
+// Grid index of v at scale s, false when v x s is not finite or too large.
+inline bool grid_index(double v, double s, int64_t& index) {
+  const double scaled = v * s;
+  if (!(std::fabs(scaled) < quantize_limit)) return false;
+  index = round_half_even(scaled);
+  return true;
+}
+
+inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
+
+}  // namespace
+
+void map_init(double sphere_packing, double bounding_sphere_factor, double sphere_distortion) {
+  map_free();
+  sphere_map.sphere_count = 0;
+  sphere_map.cell_count = 0;
+  sphere_map.fine_scale = sphere_packing;
+  sphere_map.coarse_scale = sphere_packing * bounding_sphere_factor;
+  // Ratio of the scales, halves to even; a ratio that is not a number or does
+  // not fit 32 bits (a zero coarse scale) is pinned rather than left undefined.
+  const double ratio = std::nearbyint(sphere_map.fine_scale / sphere_map.coarse_scale);
+  sphere_map.fine_per_coarse = std::isnan(ratio) ? 0
+                               : ratio >= 2147483647.0 ? 2147483647
+                               : ratio <= -2147483648.0 ? -2147483647 - 1
+                                                        : static_cast<int32_t>(ratio);
+  sphere_map.jitter = sphere_distortion != 0.0 && !std::isnan(sphere_distortion);
+  sphere_map.jitter_amplitude =
+      sphere_map.jitter ? static_cast<float>(sphere_distortion) : static_cast<float>(1.0 / sphere_packing);
+  sphere_map.jitter_lcg_state = 123456;
+  sphere_map.nodes.last = 0;
+  sphere_map.leaves.last = 0;
+  add_block(sphere_map.nodes);
+  add_block(sphere_map.leaves);
+  if (!set_up_leaf_cache(leaf_cache_table::first_bits)) out_of_memory();
+  clear_node(sphere_map.nodes.at(0));
+  sphere_map.leaves.at(0) = sphere_map_leaf{};
+}
+
+bool sample_keys(const ifs_point& point, int16_t keys[6]) {
+  const sphere_map_state& m = sphere_map;
+  int64_t coarse[3];
+  if (!grid_index(point.x, m.coarse_scale, coarse[0]) || !grid_index(point.y, m.coarse_scale, coarse[1]) ||
+      !grid_index(point.z, m.coarse_scale, coarse[2]))
+    return false;
+  if (!fits_key(coarse[0]) || !fits_key(coarse[1]) || !fits_key(coarse[2])) return false;
+  if (m.slice_count != 1) {
+    const int32_t sum = static_cast<int32_t>(std::llabs(coarse[0]) + std::llabs(coarse[1]) + std::llabs(coarse[2]));
+    if (m.slice_count == 0 || sum % m.slice_count != m.slice_index) return false;
+  }
+  int64_t fine[3];
+  if (!grid_index(point.x, m.fine_scale, fine[0]) || !grid_index(point.y, m.fine_scale, fine[1]) ||
+      !grid_index(point.z, m.fine_scale, fine[2]))
+    return false;
+  for (int axis = 0; axis < 3; ++axis) {
+    const int64_t fine_key = fine[axis] - int64_t{m.fine_per_coarse} * coarse[axis];
+    if (!fits_key(fine_key)) return false;
+    keys[axis] = static_cast<int16_t>(coarse[axis]);
+    keys[3 + axis] = static_cast<int16_t>(fine_key);
+  }
+  return true;
+}
+
+void prefetch_keys(const int16_t keys[6]) {
+  __builtin_prefetch(&sphere_map.leaf_cache.entries[leaf_cache_slot(keys)]);
+}
+
+void prefetch_leaf(const int16_t keys[6]) {
+  const leaf_cache_entry& entry = sphere_map.leaf_cache.entries[leaf_cache_slot(keys)];
+  if (entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0)
+    __builtin_prefetch(&sphere_map.leaves.at(entry.leaf));
+}
+
+void merge_sample(const int16_t keys[6], const ifs_point& point, uint32_t grow_mode) {
+  merge(keys, point.red, point.green, point.blue, point.radius, point.reflection, grow_mode, point.max_radius);
+}
+
+void insert_sample(const ifs_point& point, uint32_t grow_mode) {
+  int16_t keys[6];
+  if (sample_keys(point, keys)) merge_sample(keys, point, grow_mode);
+}
+
+void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,
+                    float green, float blue, float radius) {
+  const int16_t keys[6] = {cx, cy, cz, fx, fy, fz};
+  merge(keys, red, green, blue, radius, 0.0f, 0, 0.0f);
+}
+
+void map_free() {
+  release_pool(sphere_map.nodes);
+  release_pool(sphere_map.leaves);
+  release_leaf_cache();
+}
+
+void reset_sphere_map() {
+  map_free();
+  sphere_map = sphere_map_state{};
+}

@@ -1,0 +1,128 @@
+// The sparse sphere map: points are quantized to a coarse grid of cells and a
+// fine grid inside each cell; every fine grid point that receives samples is one
+// sphere (a leaf) accumulating count, colour sums, radius and reflection.
+//
+// Six nested B-trees (keys cx, cy, cz, fx, fy, fz) of 64-byte nodes and 32-byte
+// leaves live in two pools of 4 MiB blocks addressed by 32-bit indexes. Records
+// never move and are never freed one by one; splits happen on the way down.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "generator/transforms/ifs_point.h"
+
+constexpr int16_t empty_key = 32767;
+constexpr uint32_t keys_per_node = 6;
+
+struct alignas(64) sphere_map_node {
+  int16_t keys[keys_per_node];            // ascending, empty slots (32767) last
+  uint32_t children[keys_per_node + 1];   // subtree left of each key and right of the last; 0 = none
+  uint32_t values[keys_per_node];         // next level's root node, or the leaf at level 6
+};
+static_assert(sizeof(sphere_map_node) == 64);
+
+struct alignas(32) sphere_map_leaf {
+  float count;  // samples merged
+  float red, green, blue;  // colour sums
+  float radius;
+  float reflection;
+};
+static_assert(sizeof(sphere_map_leaf) == 32);
+
+// Fixed-size records in 4 MiB blocks; record i lies in block i / per_block.
+template <typename record, uint32_t per_block_shift>
+struct record_pool {
+  using record_type = record;
+  static constexpr uint32_t shift = per_block_shift;
+  static constexpr uint32_t per_block = 1u << per_block_shift;
+  static constexpr uint64_t block_bytes = 4194304;
+  static_assert(per_block * sizeof(record) == block_bytes);
+
+  std::vector<record*> blocks;
+  uint32_t last = 0;            // index of the last record handed out
+  uint64_t capacity_bytes = 0;
+  // Records that 32-bit indexes can address; lowered by tests to reach the end.
+  uint64_t record_limit = uint64_t{1} << 32;
+
+  record& at(uint32_t index) { return blocks[index >> per_block_shift][index & (per_block - 1)]; }
+  const record& at(uint32_t index) const { return blocks[index >> per_block_shift][index & (per_block - 1)]; }
+};
+
+// Remembers the leaf of recently merged keys. Leaves never move and keys never
+// change their leaf, so an entry stays right for the life of the map; a hit saves
+// the walk through six trees (most samples fall on existing spheres).
+struct leaf_cache_entry {
+  int16_t keys[6];
+  uint32_t leaf;  // 0: empty
+};
+static_assert(sizeof(leaf_cache_entry) == 16);
+
+// A direct-mapped table of 2^bits entries (2^16 at first) that doubles, carrying
+// its entries over, while the map has more than half as many spheres as entries,
+// up to 2^24 entries (256 MiB).
+struct leaf_cache_table {
+  static constexpr uint32_t first_bits = 16, last_bits = 24;
+  leaf_cache_entry* entries = nullptr;
+  uint32_t bits = 0;
+  size_t size() const { return entries ? size_t{1} << bits : 0; }
+};
+
+using node_pool = record_pool<sphere_map_node, 16>;  // 65,536 nodes a block
+using leaf_pool = record_pool<sphere_map_leaf, 17>;  // 131,072 leaves a block
+
+// The process's one sphere map.
+struct sphere_map_state {
+  double fine_scale = 0.0;    // sphere_packing: fine grid points per unit
+  double coarse_scale = 0.0;  // sphere_packing x bounding_sphere_factor
+  int32_t fine_per_coarse = 0;
+  bool jitter = false;        // sphere_distortion set (not 0, not NaN)
+  float jitter_amplitude = 0.0f;
+  uint32_t jitter_lcg_state = 123456;
+  int32_t slice_index = 0;
+  int32_t slice_count = 1;
+  uint32_t sphere_count = 0;
+  uint32_t cell_count = 0;
+  node_pool nodes;
+  leaf_pool leaves;
+  leaf_cache_table leaf_cache;
+};
+extern sphere_map_state sphere_map;
+
+// Sets up an empty map (node 0 becomes the empty level-1 root). Throws
+// std::runtime_error("Out of memory") when a block cannot be obtained.
+void map_init(double sphere_packing, double bounding_sphere_factor, double sphere_distortion);
+// Quantizes, applies the slice filter and merges one sample. Samples with a
+// non-finite coordinate, with a key that does not fit the 16-bit key range, or
+// with the empty key are dropped.
+void insert_sample(const ifs_point& point, uint32_t grow_mode);
+// insert_sample in two halves, for callers that look ahead: the keys of a sample
+// (false when it is dropped), and the merge of a sample with its keys. Merging
+// samples in the order they were drawn gives the same map as insert_sample.
+bool sample_keys(const ifs_point& point, int16_t keys[6]);
+void merge_sample(const int16_t keys[6], const ifs_point& point, uint32_t grow_mode);
+// Hints that the keys will be merged soon: the first brings their cache entry
+// near, the second (later) their leaf when the entry knows it. No effect on the map.
+void prefetch_keys(const int16_t keys[6]);
+void prefetch_leaf(const int16_t keys[6]);
+// Merges a sample given by its keys (reflection 0, grow mode 0, no slice filter).
+void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,
+                    float green, float blue, float radius);
+// Releases every block of both pools; counters and settings stay.
+void map_free();
+// map_free plus every setting back to its start value (tests).
+void reset_sphere_map();
+
+// Calls visit(key, value) for every key of the tree rooted at `root`, in
+// ascending key order.
+template <typename visitor>
+void walk_tree(const node_pool& nodes, uint32_t root, visitor&& visit) {
+  const sphere_map_node& node = nodes.at(root);
+  uint32_t slot = 0;
+  for (; slot < keys_per_node && node.keys[slot] != empty_key; ++slot) {
+    if (node.children[slot]) walk_tree(nodes, node.children[slot], visit);
+    visit(node.keys[slot], node.values[slot]);
+  }
+  if (node.children[slot]) walk_tree(nodes, node.children[slot], visit);
+}

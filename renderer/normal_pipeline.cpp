@@ -1,0 +1,200 @@
+#include "renderer/normal_pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "renderer/camera.h"
+#include "renderer/config/background.h"
+#include "renderer/config/parameter_store.h"
+#include "renderer/config/png_writer.h"
+#include "renderer/gpu/opencl_distance_pass.h"
+#include "renderer/gpu/opencl_shadow_pass.h"
+#include "renderer/light_samples.h"
+#include "renderer/picture_accumulation.h"
+#include "renderer/shading.h"
+
+namespace {
+
+constexpr uint32_t light_group_size = 32;  // one bit of a shadow mask per sample
+
+picture_geometry read_picture_geometry() {
+  picture_geometry g;
+  g.height = param_int("pic_height");
+  g.width = param_int("pic_width");
+  g.height_offset = param_int("pic_height_offset");
+  g.width_offset = param_int("pic_width_offset");
+  g.total_height = std::max(param_int("pic_height_total"), g.height);
+  g.total_width = std::max(param_int("pic_width_total"), g.width);
+  return g;
+}
+
+material_settings read_material() {
+  material_settings m;
+  const float ambience = param_float("material_ambience", 0);
+  if (ambience == 0.0f) {
+    m.ambience[0] = param_float("material_ambience_red", 0);
+    m.ambience[1] = param_float("material_ambience_green", 0);
+    m.ambience[2] = param_float("material_ambience_blue", 0);
+  } else {
+    m.ambience[0] = m.ambience[1] = m.ambience[2] = ambience;
+  }
+  m.diffusion = param_float("material_diffusion", 0);
+  m.specular = param_float("material_specular", 0);
+  m.shininess = param_float("material_shininess", 0);
+  return m;
+}
+
+void start_primary_hits(hit_record* hits, size_t pixel_count) {
+  for (size_t pixel = 0; pixel < pixel_count; ++pixel) {
+    hits[pixel] = hit_record{};
+    hits[pixel].state = ray_to_trace;
+    hits[pixel].distance = no_hit_distance;
+    hits[pixel].weight = 1.0f;
+    hits[pixel].primary = 1;
+  }
+}
+
+// The hit points of this pass in pixel order, pulled back a little towards the
+// ray's origin so that they do not shadow themselves. Returns their count.
+uint32_t make_shadow_points(const hit_record* hits, const ray_vector* directions,
+                            const ray_vector* origins, size_t pixel_count, shadow_point* points) {
+  uint32_t count = 0;
+  for (size_t pixel = 0; pixel < pixel_count; ++pixel) {
+    if (hits[pixel].state != ray_hit) continue;
+    const float t = hits[pixel].distance;
+    const ray_vector& d = directions[pixel];
+    const ray_vector& o = origins[pixel];
+    points[count++] = {
+        0, {o.x + (t * d.x) * 0.99999f, o.y + (t * d.y) * 0.99999f, o.z + (t * d.z) * 0.99999f}};
+  }
+  return count;
+}
+
+// Background colour of every ray of this pass that missed (and still carries weight).
+void cpu_background(hit_record* hits, const ray_vector* directions, size_t pixel_count,
+                    int32_t pass_number) {
+  for (size_t pixel = 0; pixel < pixel_count; ++pixel) {
+    hit_record& hit = hits[pixel];
+    if (hit.state != ray_to_trace || hit.weight <= 0.0f) continue;
+    const float direction[3] = {directions[pixel].x, directions[pixel].y, directions[pixel].z};
+    const std::array<float, 4> c = background_color(direction);
+    hit.color[0] = c[0];
+    hit.color[1] = c[1];
+    hit.color[2] = c[2];
+    hit.reflection = pass_number > 0 ? 1.0f : c[3];
+  }
+}
+
+// The ray passes of one sample after the primary rays were made.
+int trace_passes(float* sample_image, shadow_point* shadow_points,
+                 const std::vector<light_sample>& lights, const picture_geometry& picture,
+                 const material_settings& material, int32_t max_recursion, int32_t cl_iter) {
+  const size_t pixel_count = static_cast<size_t>(picture.width) * picture.height;
+  hit_record* hits = ray_buffers.hits;
+  ray_vector* directions = ray_buffers.directions;
+  ray_vector* origins = ray_buffers.origins;
+  const uint32_t total = static_cast<uint32_t>(lights.size());
+  for (int32_t pass = 0; pass < max_recursion; ++pass) {
+    int r =
+        cl_distmap_pass(hits, cl_iter, directions, origins, picture.width, picture.height, pass);
+    if (r != 0) return r;
+    const uint32_t point_count =
+        make_shadow_points(hits, directions, origins, pixel_count, shadow_points);
+    for (uint32_t first = 0; first < total; first += light_group_size) {
+      const uint32_t size = std::min(first + light_group_size, total) - first;
+      r = cl_shadow_pass(shadow_points, cl_iter, static_cast<int32_t>(point_count), &lights[first],
+                         static_cast<int32_t>(size), pass);
+      if (r != 0) return r;
+      if (first == 0) {
+        if (background_state.background_kind == background_opencl)
+          run_cl_background(hits, directions, pass);
+        else
+          cpu_background(hits, directions, pixel_count, pass);
+      }
+      shade_pixels(hits, sample_image, directions, origins, shadow_points, &lights[first], size,
+                   picture.height, picture.width, material, first == 0,
+                   first + light_group_size >= total);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int render_sample(float* sample_image, shadow_point* shadow_points, const float offset[2],
+                  int32_t sample_index) {
+  std::array<float, 4> p = param_float4("camera_position");
+  std::array<float, 4> d = param_float4("camera_direction");
+  if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
+    const std::array<float, 4> aim = param_float4("camera_aim_position");
+    for (int k = 0; k < 4; ++k) d[k] = aim[k] - p[k];
+  }
+  const std::array<float, 4> up = param_float4("camera_up");
+  const float field_of_view = param_float("field_of_view", 0);
+  const material_settings material = read_material();
+  const int32_t max_recursion = param_int("max_recursion");
+
+  const std::vector<light_source> light_sources = read_light_sources();
+  const int32_t cl_iter = param_int("cl_iter");
+  const std::vector<light_sample> lights = make_light_samples(light_sources, sample_index);
+
+  if (sample_index > 0)
+    apply_depth_of_field(p.data(), d.data(), param_float("focus_distance", 0),
+                         param_float("focus_blur", 0));
+
+  clear_cl_buffers();
+  const picture_geometry picture = read_picture_geometry();
+  const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view,
+                                               picture.total_width, picture.total_height);
+  const size_t pixel_count = static_cast<size_t>(picture.width) * picture.height;
+  make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake", 0),
+                    ray_buffers.directions, ray_buffers.origins);
+  start_primary_hits(ray_buffers.hits, pixel_count);
+
+  int result;
+  try {
+    create_image_buffers(ray_buffers.directions, ray_buffers.hits, ray_buffers.origins,
+                         picture.width, picture.height);
+    result = trace_passes(sample_image, shadow_points, lights, picture, material, max_recursion,
+                          cl_iter);
+  } catch (...) {
+    // The error goes on to main; the sample's device buffers must not outlive it.
+    try {
+      release_cl_buffers();
+    } catch (...) {
+    }
+    throw;
+  }
+  release_cl_buffers();
+  return result;
+}
+
+int render_image(const std::string& output_file) {
+  const int32_t samples = param_int("antialias");
+  const float gamma = param_float("gamma", 0);
+  const float sharpness = param_float("aa_sharpness", 0);
+  const int32_t height = param_int("pic_height");
+  const int32_t width = param_int("pic_width");
+  const size_t pixel_count = static_cast<size_t>(width) * height;
+
+  std::vector<float> accumulation(4 * pixel_count, 0.0f);
+  std::vector<float> sample_image(4 * pixel_count);
+  std::vector<shadow_point> shadow_points(pixel_count);
+  const std::vector<float> offsets = antialias_offsets(samples, sharpness);
+  alloc_ray_buffers(static_cast<int>(pixel_count));
+
+  for (int32_t i = 0; i < samples; ++i) {
+    std::fill(sample_image.begin(), sample_image.end(), 0.0f);
+    std::cout << "aa " << i << "\n" << std::flush;
+    int r = render_sample(sample_image.data(), shadow_points.data(), &offsets[2 * i], i);
+    if (r != 0) return r;
+    accumulate_sample(accumulation.data(), sample_image.data(), pixel_count);
+  }
+  finish_picture(accumulation.data(), pixel_count, samples, gamma);
+  // A picture that could not be written is a failed run (the writer said why).
+  if (write_png(output_file, width, height, accumulation.data()) != 0) return -1;
+  return 0;
+}

@@ -1,0 +1,83 @@
+#include "renderer/render_job.h"
+
+#include <cstdint>
+#include <iostream>
+
+#include "renderer/config/background.h"
+#include "renderer/config/bank_stream.h"
+#include "renderer/config/named_timers.h"
+#include "renderer/config/parameter_store.h"
+#include "renderer/gpu/opencl_setup.h"
+#include "renderer/normal_pipeline.h"
+
+namespace {
+
+// Releases OpenCL however the pipeline ends.
+struct opencl_guard {
+  ~opencl_guard() { release_opencl(); }
+};
+
+// Settings this build cannot render; an explanation is printed for the first one found.
+bool refuse_unavailable_features() {
+  if (param_bool("ghost")) {
+    std::cout << "Ghost mode is not available in this build.\n";
+    return true;
+  }
+  if (param_int("cuda") != 0) {
+    std::cout << "The CUDA back end is not available in this build.\n";
+    return true;
+  }
+  for (const char* source : {"huesource", "saturationsource", "valuesource"}) {
+    if (param_count(source) != 0) {
+      std::cout << "Colour sources (" << source << ") are not available in this build.\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+bool picture_settings_usable() {
+  const int32_t width = param_int("pic_width");
+  const int32_t height = param_int("pic_height");
+  if (width <= 0 || height <= 0) {
+    std::cout << "Error: pic_width and pic_height must be greater than 0 (they are " << width
+              << " and " << height << ").\n";
+    return false;
+  }
+  // Pixel indexes and the device's global work size are 32-bit.
+  if (static_cast<int64_t>(width) * height > INT32_MAX / 48) {
+    std::cout << "Error: a picture of " << width << " x " << height << " pixels is too large.\n";
+    return false;
+  }
+  const int32_t samples = param_int("antialias");
+  if (samples < 1) {
+    std::cout << "Error: antialias must be at least 1 (it is " << samples << ").\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_render_job(const std::string& bank_list_file, const std::string& output_file,
+                   int32_t frame) {
+  // No loader thread may still be writing a buffer when the job ends, however it ends.
+  bank_loaders_joined_on_exit loaders;
+  int result = open_banks(bank_list_file);
+  if (result != 0) return result;
+  read_background();
+  if (refuse_unavailable_features() || !picture_settings_usable()) return -1;
+
+  std::string background_file;
+  if (background_state.background_kind == background_opencl)
+    background_file = param_string("background_opencl");
+  const int32_t device = param_int("opencl_device");
+  const int32_t platform = param_int("opencl_platform");
+  {
+    opencl_guard opencl;
+    setup_opencl(platform, device, background_file, frame);
+    result = render_image(output_file);
+  }
+  if (result == 0) std::cout << timing_report();
+  return result;
+}
