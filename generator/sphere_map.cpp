@@ -53,8 +53,9 @@ void release_leaf_cache() {
   cache = leaf_cache_table{};
 }
 
-// A fresh, empty cache of 2^bits entries; false (the old one kept) when there
-// is no memory for it, which only makes insertion slower.
+// Replaces the cache by one of 2^bits entries holding what the old one knew;
+// false (the old one kept) when there is no memory for it, which only makes
+// insertion slower.
 bool set_up_leaf_cache(uint32_t bits) {
   const size_t bytes = (size_t{1} << bits) * sizeof(leaf_cache_entry);
   void* memory = allocate_block(bytes);
@@ -362,6 +363,9 @@ void insert_sample(const ifs_point& point, uint32_t grow_mode) {
 void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,
                     float green, float blue, float radius) {
   const int16_t keys[6] = {cx, cy, cz, fx, fy, fz};
+  // The empty key marks free slots in the trees and cannot be stored.
+  for (int16_t key : keys)
+    if (key == empty_key) return;
   merge(keys, red, green, blue, radius, 0.0f, 0, 0.0f);
 }
 

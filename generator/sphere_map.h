@@ -106,7 +106,8 @@ void merge_sample(const int16_t keys[6], const ifs_point& point, uint32_t grow_m
 // near, the second (later) their leaf when the entry knows it. No effect on the map.
 void prefetch_keys(const int16_t keys[6]);
 void prefetch_leaf(const int16_t keys[6]);
-// Merges a sample given by its keys (reflection 0, grow mode 0, no slice filter).
+// Merges a sample given by its keys (reflection 0, grow mode 0, no slice filter);
+// keys equal to the empty key 32767 cannot be stored and drop the sample.
 void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,
                     float green, float blue, float radius);
 // Releases every block of both pools; counters and settings stay.

@@ -148,6 +148,14 @@ TEST_F(sphere_map_fixture, UnusableSamplesAreDropped) {
   EXPECT_EQ(sphere_map.sphere_count, 0u);
   EXPECT_TRUE(all_leaves().empty());
 
+  for (int level = 0; level < 6; ++level) {
+    int16_t k[6] = {1, 2, 3, 4, 5, 6};
+    k[level] = empty_key;
+    insert_by_keys(k[0], k[1], k[2], k[3], k[4], k[5], 0, 0, 0, 0.01f);
+  }
+  EXPECT_EQ(sphere_map.sphere_count, 0u);
+  EXPECT_TRUE(all_leaves().empty());
+
   // The most negative coarse key still fits and is kept.
   insert_sample(sample(-32768 / coarse, 0, 0), 0);
   ASSERT_EQ(all_leaves().size(), 1u);
