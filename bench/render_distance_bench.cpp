@@ -27,6 +27,7 @@
 #include "renderer/gpu/gpu_error.h"
 #include "renderer/gpu/opencl_distance_pass.h"
 #include "renderer/gpu/opencl_setup.h"
+#include "renderer/gpu/opencl_shadow_pass.h"
 #include "renderer/ray_buffers.h"
 
 namespace {
@@ -177,6 +178,40 @@ size_t hit_count(const rays& r) {
   return n;
 }
 
+// Seconds of one shadow pass for the hit points of `r` and one light (best of
+// `repeats`); the number of points and how many are in shadow.
+double time_shadow_pass(const rays& r, int repeats, size_t* points_out, size_t* blocked_out) {
+  std::vector<shadow_point> points;
+  for (size_t p = 0; p < r.hits.size(); ++p) {
+    const hit_record& h = r.hits[p];
+    if (h.state != ray_hit) continue;
+    shadow_point s{0, {}};
+    const float* o = &r.origins[p].x;
+    const float* d = &r.directions[p].x;
+    for (int a = 0; a < 3; ++a) s.point[a] = o[a] + (h.distance * d[a]) * 0.99999f;
+    points.push_back(s);
+  }
+  light_sample light{};
+  light.position[0] = 3.0f;
+  light.position[1] = 4.0f;
+  light.position[2] = -5.0f;
+  double best = 1e30;
+  std::vector<shadow_point> work;
+  for (int i = 0; i < repeats; ++i) {
+    work = points;
+    clear_cl_buffers();
+    auto t0 = clock_type::now();
+    if (cl_shadow_pass(work.data(), 0, static_cast<int32_t>(work.size()), &light, 1, 0) != 0)
+      std::exit(1);
+    best = std::min(best, std::chrono::duration<double>(clock_type::now() - t0).count());
+    release_cl_buffers();
+  }
+  *points_out = work.size();
+  *blocked_out = 0;
+  for (const shadow_point& s : work) *blocked_out += s.mask & 1u;
+  return best;
+}
+
 // Replaces the distance kernels by the brute-force build of the same sources.
 void use_brute_force_kernels() {
   std::vector<std::string> sources = opencl_program_sources(nullptr);
@@ -208,8 +243,10 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs sphere-render (built next to this benchmark) on the bank and prints rays/s.
-void time_whole_render(const fs::path& folder, int width) {
+// Runs sphere-render (built next to this benchmark) on the bank with the given
+// extra parameters and prints primary rays per second, process start to PNG.
+void time_whole_render(const fs::path& folder, int width, const std::string& label,
+                       const std::string& extra_parameters, int samples) {
   fs::path exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "renderer" /
                  "sphere-render";
   if (!fs::exists(exe)) {
@@ -221,8 +258,8 @@ void time_whole_render(const fs::path& folder, int width) {
              "<param><pic_width>" + size + "</pic_width><pic_height>" + size +
                  "</pic_height><camera_position>1.2,0.95,-1.8,0</camera_position>"
                  "<camera_aim_position>0,0,0,0</camera_aim_position>"
-                 "<field_of_view>0.9</field_of_view><lightsource>3,4,-5,30,2</lightsource>"
-                 "<max_recursion>1</max_recursion><antialias>1</antialias></param>\n");
+                 "<field_of_view>1.2</field_of_view><lightsource>3,4,-5,30,2</lightsource>" +
+                 extra_parameters + "</param>\n");
   write_file((folder / "scene.txt").string(), "\n");
   std::string command = "cd '" + folder.string() + "' && '" + exe.string() +
                         "' params.xml banks.txt render.png scene.txt 0 > render.log 2>&1";
@@ -233,8 +270,12 @@ void time_whole_render(const fs::path& folder, int width) {
     std::printf("whole render: sphere-render failed (status %d)\n", status);
     return;
   }
-  std::printf("whole render %dx%d (1 sample, 1 light, process start to PNG): %.3f s, %.3g rays/s\n",
-              width, width, seconds, double(width) * width / seconds);
+  std::printf("whole render %dx%d, %s: %.3f s, %.3g primary rays/s\n", width, width,
+              label.c_str(), seconds, double(width) * width * samples / seconds);
+  if (const char* keep = std::getenv("KEEP_RENDER")) {
+    fs::copy_file(folder / "render.png", fs::path(keep), fs::copy_options::overwrite_existing);
+    std::system(("cat '" + (folder / "render.log").string() + "'").c_str());
+  }
 }
 
 }  // namespace
@@ -269,6 +310,11 @@ int main(int argc, char** argv) {
     std::printf("distance pass, culling kernel, %dx%d: %.3f s, %.3g rays/s, %zu hits\n", width,
                 width, t, double(width) * width / t, hit_count(culled));
 
+    size_t points = 0, blocked = 0;
+    double ts = time_shadow_pass(culled, 3, &points, &blocked);
+    std::printf("shadow pass, one light: %.3f s for %zu points (%zu in shadow), %.3g points/s\n",
+                ts, points, blocked, double(points) / ts);
+
     use_brute_force_kernels();
     rays brute(brute_width, brute_width);
     double tb = time_pass(brute, 1);
@@ -286,7 +332,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   join_bank_loaders();
-  time_whole_render(folder, width);
+  time_whole_render(folder, width, "1 sample, 1 light", "", 1);
+  time_whole_render(folder, width, "4 samples, 16 light samples, 2 passes",
+                    "<antialias>4</antialias><light_diffusion>0.3,16</light_diffusion>"
+                    "<max_recursion>2</max_recursion>",
+                    4);
   fs::current_path("/");
   fs::remove_all(folder);
   return 0;

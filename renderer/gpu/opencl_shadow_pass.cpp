@@ -1,7 +1,9 @@
 #include "renderer/gpu/opencl_shadow_pass.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "renderer/config/bank_buffer.h"
 #include "renderer/config/bank_stream.h"
@@ -22,30 +24,109 @@ size_t point_bytes(int32_t point_count) {
   return 16 * static_cast<size_t>(point_count > 0 ? point_count : 0);
 }
 
+// The kernels share work within blocks of neighbouring work-items, and the
+// runtime makes work-groups of a divisor of the launch size: a point count
+// with no divisor near the block size would give tiny work-groups. The device
+// therefore gets the points padded to a whole number of blocks, the padding
+// marked as blocked for every light so that it costs nothing.
+constexpr int32_t launch_multiple = 64;
+
+// Host arrays of the shadow pass, kept from call to call so that their memory
+// is reused.
+struct shadow_pass_scratch {
+  std::vector<shadow_point> padded;  // the points as the device sees them
+  std::vector<uint64_t> keys;        // sort keys (high bits) with point indexes (low bits)
+  std::vector<uint64_t> keys_swap;
+};
+shadow_pass_scratch shadow_scratch;
+
+int32_t padded_count(int32_t point_count) {
+  return (point_count + launch_multiple - 1) / launch_multiple * launch_multiple;
+}
+
+// Spreads the low 10 bits of v to every third bit.
+uint64_t spread_bits(uint32_t v) {
+  uint64_t x = v & 1023u;
+  x = (x | (x << 16)) & 0x30000ffull;
+  x = (x | (x << 8)) & 0x300f00full;
+  x = (x | (x << 4)) & 0x30c30c3ull;
+  x = (x | (x << 2)) & 0x9249249ull;
+  return x;
+}
+
+// Puts the points in the order of a space-filling curve through their
+// bounding box, so that each block of the kernels holds points close
+// together, whose segments to a light share the cells they cross.
+// keys[i] gets the index of the i-th point in that order in its low 32 bits.
+void order_points_in_space(const shadow_point* points, int32_t count,
+                           std::vector<uint64_t>& keys, std::vector<uint64_t>& swap) {
+  float lo[3] = {points[0].point[0], points[0].point[1], points[0].point[2]};
+  float hi[3] = {lo[0], lo[1], lo[2]};
+  for (int32_t i = 1; i < count; ++i)
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = std::min(lo[a], points[i].point[a]);
+      hi[a] = std::max(hi[a], points[i].point[a]);
+    }
+  float scale[3];
+  for (int a = 0; a < 3; ++a) scale[a] = hi[a] > lo[a] ? 1023.0f / (hi[a] - lo[a]) : 0.0f;
+  keys.resize(static_cast<size_t>(count));
+  swap.resize(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t cell[3];
+    for (int a = 0; a < 3; ++a) {
+      float f = (points[i].point[a] - lo[a]) * scale[a];
+      cell[a] = f >= 0.0f && f <= 1023.0f ? static_cast<uint32_t>(f) : 0u;  // NaN gives 0
+    }
+    uint64_t code = spread_bits(cell[0]) << 2 | spread_bits(cell[1]) << 1 | spread_bits(cell[2]);
+    keys[static_cast<size_t>(i)] = code << 32 | static_cast<uint32_t>(i);
+  }
+  // Least significant digit first, 10 bits at a time, over the 30-bit codes.
+  for (int shift = 32; shift < 62; shift += 10) {
+    size_t counts[1025] = {};
+    for (uint64_t k : keys) ++counts[((k >> shift) & 1023u) + 1];
+    for (int d = 0; d < 1024; ++d) counts[d + 1] += counts[d];
+    for (uint64_t k : keys) swap[counts[(k >> shift) & 1023u]++] = k;
+    keys.swap(swap);
+  }
+}
+
 }  // namespace
 
 int cl_shadow_pass(shadow_point* points, int32_t slice_size, int32_t point_count,
                    const light_sample* lights, int32_t light_count, int32_t pass_number) {
   if (point_count <= 0) return 0;
   cl_buffer_handles& b = cl_buffer_set;
+  shadow_pass_scratch& scratch = shadow_scratch;
+  std::vector<shadow_point>& padded = scratch.padded;
+  const int32_t launch_count = padded_count(point_count);
+  order_points_in_space(points, point_count, scratch.keys, scratch.keys_swap);
+  padded.resize(static_cast<size_t>(launch_count));
+  for (int32_t i = 0; i < point_count; ++i)
+    padded[static_cast<size_t>(i)] = points[static_cast<uint32_t>(scratch.keys[static_cast<size_t>(i)])];
+  std::fill(padded.begin() + point_count, padded.end(),
+            shadow_point{0xffffffffu, {0.0f, 0.0f, 0.0f}});
+  int result = 0;
   try {
     walk_banks(pass_number, [&](memory_manager_half& bank) {
       if (!bank_is_traceable(bank)) return;
       upload_bank_arrays(bank, false);
-      // Starts from the host masks, which carry the banks before.
+      // Starts from the masks so far, which carry the banks before.
       b.shadow_points = create_cl_buffer(b.shadow_points, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR,
-                                         point_bytes(point_count), points);
+                                         point_bytes(launch_count), padded.data());
       cl_kernel kernel = opencl_state.shadow_kernels[(bank.header.flags & bank_has_radius) ? 1 : 0];
-      cl_shadow_slices(kernel, points, slice_size, lights, light_count, point_count);
+      cl_shadow_slices(kernel, padded.data(), slice_size, lights, light_count, launch_count);
     });
   } catch (const gpu_error& e) {
     std::cout << e.text() << std::endl;
-    return -1;
+    result = -1;
   } catch (const fatal_text& e) {
     std::cout << e.what() << std::endl;
-    return -1;
+    result = -1;
   }
-  return 0;
+  for (int32_t i = 0; i < point_count; ++i)
+    points[static_cast<uint32_t>(scratch.keys[static_cast<size_t>(i)])].mask =
+        padded[static_cast<size_t>(i)].mask;
+  return result;
 }
 
 void cl_shadow_slices(cl_kernel kernel, shadow_point* points, int32_t slice_size,
