@@ -136,8 +136,7 @@ typedef struct {
   float reach;
 } ray_cone;
 
-// Adds one ray (origin, unit direction, length that matters) to the sums from
-// which a block's cone is made.
+// Sums over a block's rays from which the cone's apex and axis are made.
 typedef struct {
   float3 origin_sum;
   float3 direction_sum;
@@ -172,8 +171,8 @@ inline uint list_cells(const ray_cone* k, __global const half* cells, uint* next
   return n;
 }
 
-// Makes the cone of the rays whose sums and extremes were gathered. Rays are
-// given again by the caller for the angle, so this only fixes the axis.
+// Starts the cone from the sums: apex at the mean origin, axis along the mean
+// direction; cone_take then widens it ray by ray.
 inline void cone_axis(ray_cone* k, const cone_sums* s) {
   k->apex = s->origin_sum / s->count;
   float dl = length(s->direction_sum);
@@ -183,7 +182,7 @@ inline void cone_axis(ray_cone* k, const cone_sums* s) {
   k->reach = 0.0f;
 }
 
-// Widens the cone to hold the ray (o, d) for lengths up to `length`.
+// Widens the cone to hold the ray (o, d) up to the distance len.
 inline void cone_take(ray_cone* k, float3 o, float3 d, float len) {
   k->cos_angle = min(k->cos_angle, dot(d, k->axis));
   float s = length(o - k->apex);

@@ -169,6 +169,23 @@ TEST_F(gpu_pass_test, banks_of_a_pass_combine_with_offsets_and_finished_rays_sta
   EXPECT_NE(timing_report().find("GPU slice:"), std::string::npos);
 }
 
+TEST_F(gpu_pass_test, a_bank_without_spheres_launches_nothing) {
+  bank_header empty{};
+  ASSERT_TRUE(write_bank("empty.bin", empty, 3, 0, nullptr, nullptr, nullptr, nullptr));
+  start("empty.bin\nmissing.bin\n");
+  test_rays rays(48, 40, 0.0f, 0.0f, -3.0f, 0.006f);
+  std::vector<hit_record> before = rays.hits;
+  ASSERT_EQ(distance_pass(rays, 3), 0);
+  shadow_point point{0, {0.0f, 0.0f, 0.0f}};
+  light_sample light{};
+  clear_cl_buffers();
+  EXPECT_EQ(cl_shadow_pass(&point, 0, 1, &light, 1, 0), 0);
+  release_cl_buffers();
+  EXPECT_EQ(point.mask, 0u);
+  EXPECT_EQ(std::memcmp(before.data(), rays.hits.data(), before.size() * 48), 0);
+  EXPECT_EQ(timing_report(), "");
+}
+
 TEST_F(gpu_pass_test, reflected_rays_reach_the_device_in_the_next_pass) {
   std::vector<decoded_sphere> spheres = write_test_bank("a.bin", four_clusters(21), 7);
   start("a.bin\n");
