@@ -39,10 +39,11 @@ typedef struct {
 #define RAY_FINISHED 2u
 
 // Work-items per block sharing one cell list, the most blocks of a work-group,
-// and the length of a block's cell list (a longer one is handled in chunks).
+// and the length of a block's cell list (a longer one is handled in chunks;
+// the lists of a work-group take 32 KiB of local memory).
 #define BLOCK 64
 #define MAX_BLOCKS 64
-#define LIST_LENGTH 192
+#define LIST_LENGTH 128
 
 // Cells whose enclosing spheres a ray crosses are visited nearest first; this
 // many are sorted at a time (more are handled in further rounds).
