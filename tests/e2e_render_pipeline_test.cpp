@@ -50,6 +50,8 @@ TEST(RenderPipeline, CameraSettingsThatDescribeTheSameRaysGiveTheSamePicture) {
       {"small total", {{"pic_width_total", "10"}, {"pic_height_total", "3"}}, "aa 0\n"},
       // Two samples, both at the pixel centre: their average is the single sample.
       {"two samples", {{"antialias", "2"}, {"aa_sharpness", "0"}}, "aa 0\naa 1\n"},
+      // Depth of field only moves the camera from the second sample on.
+      {"focus", {{"focus_distance", "4"}, {"focus_blur", "0.5"}}, "aa 0\n"},
   };
   for (const row& c : rows) {
     parameters p = lit_parameters();
@@ -59,6 +61,14 @@ TEST(RenderPipeline, CameraSettingsThatDescribeTheSameRaysGiveTheSamePicture) {
     EXPECT_EQ(r.output.substr(0, c.progress.size()), c.progress) << c.what;
     EXPECT_EQ(read_file(f.file("out.png")), read_file(f.file("whole.png"))) << c.what;
   }
+  // With a second sample the blur shows.
+  parameters p = lit_parameters();
+  p["antialias"] = "2";
+  p["aa_sharpness"] = "0";
+  p["focus_distance"] = "4";
+  p["focus_blur"] = "0.5";
+  ASSERT_EQ(f.render(p).exit_code, 0);
+  EXPECT_NE(read_file(f.file("out.png")), read_file(f.file("whole.png")));
 }
 
 TEST(RenderPipeline, TileOfALargerPictureMatchesThatPartOfIt) {

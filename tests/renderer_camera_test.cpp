@@ -190,6 +190,24 @@ TEST(Camera, DepthOfFieldKeepsTheFocalPoint) {
   EXPECT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0f, 1e-6);
   EXPECT_EQ(p[3], 7.0f);
   EXPECT_EQ(d[3], 5.0f);
+
+  // The camera sits on the line from the focal point through the lens point: the old
+  // position moved by the blur times the sums of every third draw, z from the first.
+  reset_render_random();
+  float u[12];
+  for (float& v : u) v = jitter_uniform();
+  const double lens[3] = {1 + 0.5 * 0.25 * (u[2] + u[5] + u[8] + u[11]),
+                          2 + 0.5 * 0.25 * (u[1] + u[4] + u[7] + u[10]),
+                          3 + 0.5 * 0.25 * (u[0] + u[3] + u[6] + u[9])};
+  reset_render_random();
+  float q[4] = {1, 2, 3, 7}, e[4] = {0, 0, 4, 5};
+  apply_depth_of_field(q, e, 2.0f, 0.5f);
+  const double to_lens[3] = {lens[0] - 1, lens[1] - 2, lens[2] - 5};
+  const double to_camera[3] = {q[0] - 1.0, q[1] - 2.0, q[2] - 5.0};
+  for (int k = 0; k < 3; ++k) {
+    const int a = (k + 1) % 3, b = (k + 2) % 3;
+    EXPECT_NEAR(to_lens[a] * to_camera[b] - to_lens[b] * to_camera[a], 0.0, 1e-6) << k;
+  }
 }
 
 TEST(PictureAccumulation, ClampsSamplesAndAppliesGamma) {
