@@ -158,4 +158,24 @@ TEST_F(Background, SkydomeLooksUpTheImage) {
   }
 }
 
+// An image record whose rows do not hold every pixel is never read into: the
+// lookups that would need a short row give the no-image colour.
+TEST_F(Background, SkydomeShortRowsAreNotRead) {
+  raster_image& image = background_state.skydome_image;
+  image.loaded = true;
+  image.width = 3;
+  image.height = 3;
+  image.channels = 3;
+  image.bit_depth = 8;
+  image.color_type = 2;
+  image.rows.assign(3, std::vector<uint8_t>(9, 51));
+  background_state.background_kind = background_skydome;
+  const float up[3] = {0, 1, 0};
+  expect_color(background_color(up), {0.2f, 0.2f, 0.2f, 1});
+  image.rows[2].resize(1);  // the centre's lower neighbour row
+  expect_color(background_color(up), {0, 0, 0, 1});
+  image.rows.resize(2);
+  expect_color(background_color(up), {0, 0, 0, 1});
+}
+
 }  // namespace
