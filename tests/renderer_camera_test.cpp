@@ -35,6 +35,40 @@ TEST(RenderRandom, JitterDrawsFollowTheRecurrence) {
   EXPECT_EQ(render_random.gauss_rng_state, rng_start_value);  // separate streams
 }
 
+TEST(RenderRandom, GaussianFollowsThePolarMethodDrawForDraw) {
+  // The polar method from the recurrence: pairs until inside the unit circle, then
+  // one more step whose bit 0 picks a or b and whose bit 1 the sign.
+  uint64_t s = 88172645463325252ULL;
+  auto unit = [&s] {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return std::ldexp(static_cast<double>(s), -64);
+  };
+  reset_render_random();
+  int picked[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 200; ++k) {
+    double a, b, r;
+    do {
+      a = 2 * unit() - 1;
+      b = 2 * unit() - 1;
+      r = a * a + b * b;
+    } while (r >= 1);
+    const double m = std::sqrt(-2 * std::log(r) / r);
+    unit();
+    ++picked[s & 3];
+    double expected = (s & 1) ? m * a : m * b;
+    if (s & 2) expected = -expected;
+    ASSERT_EQ(gaussian_random(), expected) << k;
+    ASSERT_EQ(render_random.gauss_rng_state, s) << k;
+  }
+  for (int bits : picked) EXPECT_GT(bits, 0);
+  // The first value, computed apart from this code.
+  reset_render_random();
+  EXPECT_DOUBLE_EQ(gaussian_random(), -1.2565879578320343);
+  EXPECT_DOUBLE_EQ(gaussian_random(), 0.9632859846105194);
+}
+
 TEST(RenderRandom, GaussianIsRepeatableAndStandardNormal) {
   reset_render_random();
   std::vector<double> first(20000);
