@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "common/random.h"
@@ -162,6 +163,19 @@ TEST(Camera, ShakeMovesTheOriginsAndTilesMatchTheWholePicture) {
   EXPECT_EQ(origins[0].x, 0 + 1.0f * sx);
   EXPECT_EQ(origins[0].y, 0 + 1.0f * sy);
   EXPECT_EQ(origins[0].z, -5 + 1.0f * sz);
+}
+
+TEST(Camera, OffsetsAtTheEndOfTheIntegerRangeDoNotWrap) {
+  // Looking along +z with +y up, x grows towards -x and y towards -y. A tile far to
+  // the right and below of its picture looks almost along -x and -y, never back.
+  const float d[4] = {0, 0, 1, 0}, up[4] = {0, 1, 0, 0};
+  camera_basis b = make_camera_basis(d, up, 1.0f, 4, 4);
+  const picture_geometry far_tile = {2, 2, INT32_MAX, INT32_MAX, 4, 4};
+  ray_vector r;
+  primary_direction(b, far_tile, 1, 1, 0.0f, 0.0f, r);
+  EXPECT_NEAR(r.x, -1 / std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(r.y, -1 / std::sqrt(2.0), 1e-6);
+  EXPECT_GE(r.z, 0.0f);
 }
 
 TEST(Camera, UpParallelToTheViewLooksStraightAhead) {
