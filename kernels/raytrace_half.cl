@@ -52,19 +52,21 @@ typedef struct {
 #define NO_SPHERE 0xffffffffu
 
 // The enclosing radius of a cell is computed before its records are rounded to
-// binary16, so a decoded sphere may stick out of it by a rounding step
-// (at most 2^-10 of the radius); culling uses a slightly larger sphere.
+// binary16, so a decoded sphere may stick out of it by a rounding step: at
+// most 2^-10 of the radius, or a few 1e-8 for spheres of subnormal size, whose
+// steps are fixed. Culling uses a slightly larger sphere.
 inline float4 load_cell(__global const half* cells, uint c) {
   float4 cell = vload_half4(c, cells);
-  cell.w *= 1.001953125f;
+  cell.w = cell.w * 1.001953125f + 0x1p-23f;
   return cell;
 }
 
-// The bank's bounding sphere, grown by the binary16 rounding of cell centres
-// that a bank list offset moves (half a step of the largest coordinate).
+// The bank's bounding sphere, grown like the cells and by the binary16
+// rounding of cell centres that a bank list offset moves (half a step of the
+// largest coordinate).
 inline float4 bank_bound(float4 bank) {
   float m = max(max(fabs(bank.x), fabs(bank.y)), fabs(bank.z)) + bank.w;
-  bank.w = bank.w * 1.001953125f + m * 0.0009765625f;
+  bank.w = bank.w * 1.001953125f + m * 0.0009765625f + 0x1p-23f;
   return bank;
 }
 
@@ -82,8 +84,11 @@ inline float4 load_sphere(__global const half* positions, uint s, float4 cell, i
 // Entry and exit distance of the unit-direction ray (o, d) through the sphere
 // (c.xyz, c.w). The squared distance of the centre from the line is taken from
 // the perpendicular vector, which keeps small spheres far away exact.
-// Returns false when the line misses the sphere.
+// Returns false when the line misses the sphere. A sphere whose radius is not
+// positive has no surface: the writer's cell bounds leave such spheres out, so
+// tracing them as spheres of the absolute radius would depend on the culling.
 inline bool sphere_span(float3 o, float3 d, float4 c, float* t_near, float* t_far) {
+  if (!(c.w > 0.0f)) return false;
   float3 oc = c.xyz - o;
   float b = dot(oc, d);
   float3 perp = oc - b * d;
@@ -151,9 +156,13 @@ inline bool cone_reaches(const ray_cone* k, float4 c) {
   float r = c.w + k->spread + 1e-5f * vl + 1e-6f;
   if (vl - r > k->reach) return false;
   float a = dot(v, k->axis);
+  // A centre within the half angle of the axis lies inside the cone. Rays
+  // that spread over more than a right angle (reflections, segments around a
+  // light among the spheres) make cones wider than a half space, where the
+  // side test below would take points near the axis for points behind the apex.
+  if (a >= vl * k->cos_angle) return true;
   float p = length(v - a * k->axis);
-  // Distance from the centre to the cone: to its side, or to its apex when
-  // the centre lies behind it.
+  // Outside: distance to the cone's side, or to its apex when that is nearer.
   float to_cone = (a * k->cos_angle + p * k->sin_angle > 0.0f)
                       ? p * k->cos_angle - a * k->sin_angle
                       : vl;
@@ -285,13 +294,12 @@ inline void test_cell_spheres(__global const half* positions, __global const hal
   }
 }
 
-// Traces the ray through the given cells (the list's entries, or without a
-// list the cells first..first + count - 1), nearest cell first, sorted
+// Traces the ray through the listed cells, nearest cell first, sorted
 // CELL_BATCH at a time by (entry distance, index).
 inline void trace_cells(__global const half* positions, __global const half* cells,
-                        __global const uint* cell_ends, __local const uint* list, uint first,
-                        uint count, uint first_sphere, uint end_sphere, distance_ray* r,
-                        int has_radius, float default_radius) {
+                        __global const uint* cell_ends, __local const uint* list, uint count,
+                        uint first_sphere, uint end_sphere, distance_ray* r, int has_radius,
+                        float default_radius) {
   float batch_t[CELL_BATCH];
   uint batch_c[CELL_BATCH];
   float done_t = -INFINITY;  // cells up to this key were handled by earlier rounds
@@ -302,7 +310,7 @@ inline void trace_cells(__global const half* positions, __global const half* cel
     int n = 0;
     bool overflow = false;
     for (uint i = 0; i < count; ++i) {
-      uint c = list ? list[i] : first + i;
+      uint c = list[i];
       float cn, cf;
       if (!sphere_span(r->o, r->d, load_cell(cells, c), &cn, &cf) || cf < 0.0f || cn > limit)
         continue;
@@ -447,7 +455,7 @@ inline void trace_distance(__global const half* positions, __global const half* 
     if (local_id == 0) *cells_left = 0;
     barrier(CLK_LOCAL_MEM_FENCE);
     if (r.active)
-      trace_cells(positions, cells, cell_ends, list, 0, block_count[block], first_sphere,
+      trace_cells(positions, cells, cell_ends, list, block_count[block], first_sphere,
                   end_sphere, &r, has_radius, default_radius);
     if (local_id == block_first && block_next[block] <= last_cell) *cells_left = 1;
     barrier(CLK_LOCAL_MEM_FENCE);
@@ -482,25 +490,38 @@ inline void load_shadow_ray(shadow_ray* r, uint id, float4 bank, float4 light, u
   r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf > 0.0f && tn < r->seg;
 }
 
-// Whether a sphere of the given cells lies on the segment. The point sits just
-// outside the surface it lies on; a sphere blocks when the segment enters it
-// in front of the light.
+// Whether a sphere of cell c within [first_sphere, end_sphere) lies on the
+// segment. The point sits just outside the surface it lies on; a sphere blocks
+// when the segment enters it in front of the light.
+inline bool cell_blocks(__global const half* positions, __global const half* cells,
+                        __global const uint* cell_ends, uint c, uint first_sphere,
+                        uint end_sphere, const shadow_ray* r, int has_radius,
+                        float default_radius) {
+  float4 cell = vload_half4(c, cells);
+  uint s = max(cell_begin(cell_ends, c), first_sphere);
+  uint s_end = min(cell_ends[c], end_sphere);
+  for (; s < s_end; ++s) {
+    float4 sph = load_sphere(positions, s, cell, has_radius, default_radius);
+    float sn, sf;
+    if (sphere_span(r->o, r->d, sph, &sn, &sf) && sn > 0.0f && sn < r->seg) return true;
+  }
+  return false;
+}
+
+// Whether a sphere of the listed cells lies on the segment; cells whose
+// enclosing sphere the segment misses are skipped.
 inline bool segment_blocked(__global const half* positions, __global const half* cells,
-                            __global const uint* cell_ends, __local const uint* list, uint first,
-                            uint count, uint first_sphere, uint end_sphere, const shadow_ray* r,
+                            __global const uint* cell_ends, __local const uint* list, uint count,
+                            uint first_sphere, uint end_sphere, const shadow_ray* r,
                             int has_radius, float default_radius) {
   for (uint i = 0; i < count; ++i) {
-    uint c = list ? list[i] : first + i;
-    float4 cell = load_cell(cells, c);
+    uint c = list[i];
     float cn, cf;
-    if (!sphere_span(r->o, r->d, cell, &cn, &cf) || cf <= 0.0f || cn >= r->seg) continue;
-    uint s = max(cell_begin(cell_ends, c), first_sphere);
-    uint s_end = min(cell_ends[c], end_sphere);
-    for (; s < s_end; ++s) {
-      float4 sph = load_sphere(positions, s, cell, has_radius, default_radius);
-      float sn, sf;
-      if (sphere_span(r->o, r->d, sph, &sn, &sf) && sn > 0.0f && sn < r->seg) return true;
-    }
+    if (!sphere_span(r->o, r->d, load_cell(cells, c), &cn, &cf) || cf <= 0.0f || cn >= r->seg)
+      continue;
+    if (cell_blocks(positions, cells, cell_ends, c, first_sphere, end_sphere, r, has_radius,
+                    default_radius))
+      return true;
   }
   return false;
 }
@@ -518,6 +539,19 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
   shadow_ray r;
   load_shadow_ray(&r, id, bank, light, mask_bit, points);
   bool blocked = false;
+
+#ifdef SHADOW_BRUTE_FORCE
+  // Every cell of the range, no culling: the reference the culling must match.
+  (void)lists;
+  (void)cones;
+  (void)block_next;
+  (void)block_count;
+  (void)cells_left;
+  if (!(points[id].mask & mask_bit) && r.seg > 0.0f)
+    for (uint c = first_cell; c <= last_cell && !blocked; ++c)
+      blocked = cell_blocks(positions, cells, cell_ends, c, first_sphere, end_sphere, &r,
+                            has_radius, default_radius);
+#else
 
   const uint local_id = (uint)get_local_id(0);
   const uint local_size = (uint)get_local_size(0);
@@ -568,7 +602,7 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
     if (local_id == 0) *cells_left = 0;
     barrier(CLK_LOCAL_MEM_FENCE);
     if (r.active && !blocked)
-      blocked = segment_blocked(positions, cells, cell_ends, list, 0, block_count[block],
+      blocked = segment_blocked(positions, cells, cell_ends, list, block_count[block],
                                 first_sphere, end_sphere, &r, has_radius, default_radius);
     if (local_id == block_first && block_next[block] <= last_cell) *cells_left = 1;
     barrier(CLK_LOCAL_MEM_FENCE);
@@ -576,6 +610,7 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
     barrier(CLK_LOCAL_MEM_FENCE);
     if (!more) break;
   }
+#endif
   if (blocked) points[id].mask |= mask_bit;
 }
 

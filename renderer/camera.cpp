@@ -72,10 +72,12 @@ void apply_depth_of_field(float p[4], float d[4], float focus_distance, float fo
 
 void primary_direction(const camera_basis& b, const picture_geometry& g, int32_t column,
                        int32_t row, float offset_x, float offset_y, ray_vector& out) {
-  float x = (static_cast<float>(column + g.width_offset) + offset_x) -
-            static_cast<float>(g.total_width) * 0.5f;
-  float y = (static_cast<float>(row + g.height_offset) + offset_y) -
-            static_cast<float>(g.total_height) * 0.5f;
+  // The pixel's place in the whole picture, summed in 64 bits: an offset near the
+  // end of the 32-bit range must not wrap.
+  const int64_t place_x = int64_t{column} + g.width_offset;
+  const int64_t place_y = int64_t{row} + g.height_offset;
+  float x = (static_cast<float>(place_x) + offset_x) - static_cast<float>(g.total_width) * 0.5f;
+  float y = (static_cast<float>(place_y) + offset_y) - static_cast<float>(g.total_height) * 0.5f;
   const float D = b.screen_distance;
   float e[3];
   for (int k = 0; k < 3; ++k) e[k] = (D * b.forward[k] - y * b.upward[k]) + x * b.right[k];

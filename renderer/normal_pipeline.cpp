@@ -33,17 +33,17 @@ picture_geometry read_picture_geometry() {
 
 material_settings read_material() {
   material_settings m;
-  const float ambience = param_float("material_ambience", 0);
+  const float ambience = param_float("material_ambience");
   if (ambience == 0.0f) {
-    m.ambience[0] = param_float("material_ambience_red", 0);
-    m.ambience[1] = param_float("material_ambience_green", 0);
-    m.ambience[2] = param_float("material_ambience_blue", 0);
+    m.ambience[0] = param_float("material_ambience_red");
+    m.ambience[1] = param_float("material_ambience_green");
+    m.ambience[2] = param_float("material_ambience_blue");
   } else {
     m.ambience[0] = m.ambience[1] = m.ambience[2] = ambience;
   }
-  m.diffusion = param_float("material_diffusion", 0);
-  m.specular = param_float("material_specular", 0);
-  m.shininess = param_float("material_shininess", 0);
+  m.diffusion = param_float("material_diffusion");
+  m.specular = param_float("material_specular");
+  m.shininess = param_float("material_shininess");
   return m;
 }
 
@@ -133,7 +133,7 @@ int render_sample(float* sample_image, shadow_point* shadow_points, const float 
     for (int k = 0; k < 4; ++k) d[k] = aim[k] - p[k];
   }
   const std::array<float, 4> up = param_float4("camera_up");
-  const float field_of_view = param_float("field_of_view", 0);
+  const float field_of_view = param_float("field_of_view");
   const material_settings material = read_material();
   const int32_t max_recursion = param_int("max_recursion");
 
@@ -142,15 +142,15 @@ int render_sample(float* sample_image, shadow_point* shadow_points, const float 
   const std::vector<light_sample> lights = make_light_samples(light_sources, sample_index);
 
   if (sample_index > 0)
-    apply_depth_of_field(p.data(), d.data(), param_float("focus_distance", 0),
-                         param_float("focus_blur", 0));
+    apply_depth_of_field(p.data(), d.data(), param_float("focus_distance"),
+                         param_float("focus_blur"));
 
   clear_cl_buffers();
   const picture_geometry picture = read_picture_geometry();
   const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view,
                                                picture.total_width, picture.total_height);
   const size_t pixel_count = static_cast<size_t>(picture.width) * picture.height;
-  make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake", 0),
+  make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake"),
                     ray_buffers.directions, ray_buffers.origins);
   start_primary_hits(ray_buffers.hits, pixel_count);
 
@@ -174,8 +174,8 @@ int render_sample(float* sample_image, shadow_point* shadow_points, const float 
 
 int render_image(const std::string& output_file) {
   const int32_t samples = param_int("antialias");
-  const float gamma = param_float("gamma", 0);
-  const float sharpness = param_float("aa_sharpness", 0);
+  const float gamma = param_float("gamma");
+  const float sharpness = param_float("aa_sharpness");
   const int32_t height = param_int("pic_height");
   const int32_t width = param_int("pic_width");
   const size_t pixel_count = static_cast<size_t>(width) * height;

@@ -92,6 +92,44 @@ TEST_F(affine_fixture, FormulasMoveOnlyTheirCoordinates) {
   }
 }
 
+// The quaternion rotation and the 4-D power, bit for bit in the written order, at
+// points where a regrouped sum would round differently.
+TEST_F(affine_fixture, QuaternionAndPower4dKeepTheirOrderOfOperations) {
+  const ifs_point points[] = {
+      make_point(1.7379118170389019, -1.6701979560396221, -0.48798882384625797, -1.501332459499743),
+      make_point(-0.89461131730248233, 2.4681482874670611, -0.1754872050586056, -2.5534497595729997),
+      make_point(-0.20485305031759626, -0.9583941106969438, 1.2271440584642388, -2.8998837919420306),
+  };
+  const double n = 1.0 / std::sqrt(1.0 * 1.0 + 2.0 * 2.0 + 3.0 * 3.0);
+  const double h = stepped_angle(50) * 0.5;
+  const double qw = std::cos(h), qx = std::sin(h) * (n * 1.0), qy = std::sin(h) * (n * 2.0),
+               qz = std::sin(h) * (n * 3.0);
+  for (const ifs_point& from : points) {
+    const double x = from.x, y = from.y, z = from.z, w = from.w;
+    map = xform();
+    add_quaternion_rotate(map, 1, 2, 3, 50);
+    ifs_point p = run(from);
+    const double t0 = -(x * qx) - y * qy - z * qz, t1 = z * qy + qw * x - qz * y;
+    const double t2 = qw * y - z * qx + qz * x, t3 = qw * z + y * qx - qy * x;
+    EXPECT_EQ(p.x, qw * t1 - qx * t0 - qz * t2 + qy * t3);
+    EXPECT_EQ(p.y, qz * t1 - qy * t0 + qw * t2 - qx * t3);
+    EXPECT_EQ(p.z, qx * t2 - (qy * t1 + qz * t0) + qw * t3);
+    EXPECT_EQ(p.w, w);
+
+    map = xform();
+    add_power4d(map, 2.5);
+    p = run(from);
+    const double r = std::sqrt(x * x + y * y + z * z + w * w), r2 = std::sqrt(y * y + z * z + w * w),
+                 r3 = std::sqrt(z * z + w * w);
+    const double p1 = std::acos(x / r), p2 = std::acos(y / r2), p3 = 2 * pi - std::acos(z / r3);  // w < 0
+    const double k = std::pow(r, 2.5);
+    EXPECT_EQ(p.x, std::cos(p1) * k);
+    EXPECT_EQ(p.y, std::cos(p2) * (std::sin(p1) * k));
+    EXPECT_EQ(p.z, std::cos(p3) * (std::sin(p2) * (std::sin(p1) * k)));
+    EXPECT_EQ(p.w, std::sin(p3) * (std::sin(p2) * (std::sin(p1) * k)));
+  }
+}
+
 TEST_F(affine_fixture, RotationsTurnTheRightWay) {
   struct { uint32_t id; double ax, ay, az; ifs_point from; double ex, ey, ez; } cases[] = {
       {4, 0, 0, 0, make_point(0, 1, 0), 0, 0, 1},   // about x: y towards z

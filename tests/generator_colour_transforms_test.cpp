@@ -64,6 +64,12 @@ TEST_F(colour_fixture, CornerBlendFollowsThePalettePoint) {
   read_only.apply(p);
   expect_color({p.red, p.green, p.blue}, 0.691f, 0.195f, 0.168f);
   EXPECT_EQ(color_source.palette_uv.u, 1.0f);
+  // Single precision, each weight formed first and the terms summed in order: a
+  // point where other groupings round differently.
+  const float u = 0.001f, v = 0.004f;
+  color_source.palette_uv = {u, v};
+  EXPECT_EQ(palette_color().red, (1 - u) * (1 - v) * c.color00.red + (1 - u) * v * c.color01.red +
+                                     u * (1 - v) * c.color10.red + (v * u) * c.color11.red);
 }
 
 TEST_F(colour_fixture, NumbersAreClampedToTheUnitRange) {

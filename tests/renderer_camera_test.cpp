@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "common/random.h"
@@ -33,6 +34,40 @@ TEST(RenderRandom, JitterDrawsFollowTheRecurrence) {
     EXPECT_EQ(jitter_uniform(), static_cast<float>(expected) - 0.5f);
   }
   EXPECT_EQ(render_random.gauss_rng_state, rng_start_value);  // separate streams
+}
+
+TEST(RenderRandom, GaussianFollowsThePolarMethodDrawForDraw) {
+  // The polar method from the recurrence: pairs until inside the unit circle, then
+  // one more step whose bit 0 picks a or b and whose bit 1 the sign.
+  uint64_t s = 88172645463325252ULL;
+  auto unit = [&s] {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return std::ldexp(static_cast<double>(s), -64);
+  };
+  reset_render_random();
+  int picked[4] = {0, 0, 0, 0};
+  for (int k = 0; k < 200; ++k) {
+    double a, b, r;
+    do {
+      a = 2 * unit() - 1;
+      b = 2 * unit() - 1;
+      r = a * a + b * b;
+    } while (r >= 1);
+    const double m = std::sqrt(-2 * std::log(r) / r);
+    unit();
+    ++picked[s & 3];
+    double expected = (s & 1) ? m * a : m * b;
+    if (s & 2) expected = -expected;
+    ASSERT_EQ(gaussian_random(), expected) << k;
+    ASSERT_EQ(render_random.gauss_rng_state, s) << k;
+  }
+  for (int bits : picked) EXPECT_GT(bits, 0);
+  // The first value, computed apart from this code.
+  reset_render_random();
+  EXPECT_DOUBLE_EQ(gaussian_random(), -1.2565879578320343);
+  EXPECT_DOUBLE_EQ(gaussian_random(), 0.9632859846105194);
 }
 
 TEST(RenderRandom, GaussianIsRepeatableAndStandardNormal) {
@@ -130,6 +165,19 @@ TEST(Camera, ShakeMovesTheOriginsAndTilesMatchTheWholePicture) {
   EXPECT_EQ(origins[0].z, -5 + 1.0f * sz);
 }
 
+TEST(Camera, OffsetsAtTheEndOfTheIntegerRangeDoNotWrap) {
+  // Looking along +z with +y up, x grows towards -x and y towards -y. A tile far to
+  // the right and below of its picture looks almost along -x and -y, never back.
+  const float d[4] = {0, 0, 1, 0}, up[4] = {0, 1, 0, 0};
+  camera_basis b = make_camera_basis(d, up, 1.0f, 4, 4);
+  const picture_geometry far_tile = {2, 2, INT32_MAX, INT32_MAX, 4, 4};
+  ray_vector r;
+  primary_direction(b, far_tile, 1, 1, 0.0f, 0.0f, r);
+  EXPECT_NEAR(r.x, -1 / std::sqrt(2.0), 1e-6);
+  EXPECT_NEAR(r.y, -1 / std::sqrt(2.0), 1e-6);
+  EXPECT_GE(r.z, 0.0f);
+}
+
 TEST(Camera, UpParallelToTheViewLooksStraightAhead) {
   const float d[4] = {0, 0, 2, 0}, up[4] = {0, 0, 1, 0}, p[4] = {0, 0, 0, 0};
   camera_basis b = make_camera_basis(d, up, 1.0f, 4, 4);
@@ -156,6 +204,24 @@ TEST(Camera, DepthOfFieldKeepsTheFocalPoint) {
   EXPECT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0f, 1e-6);
   EXPECT_EQ(p[3], 7.0f);
   EXPECT_EQ(d[3], 5.0f);
+
+  // The camera sits on the line from the focal point through the lens point: the old
+  // position moved by the blur times the sums of every third draw, z from the first.
+  reset_render_random();
+  float u[12];
+  for (float& v : u) v = jitter_uniform();
+  const double lens[3] = {1 + 0.5 * 0.25 * (u[2] + u[5] + u[8] + u[11]),
+                          2 + 0.5 * 0.25 * (u[1] + u[4] + u[7] + u[10]),
+                          3 + 0.5 * 0.25 * (u[0] + u[3] + u[6] + u[9])};
+  reset_render_random();
+  float q[4] = {1, 2, 3, 7}, e[4] = {0, 0, 4, 5};
+  apply_depth_of_field(q, e, 2.0f, 0.5f);
+  const double to_lens[3] = {lens[0] - 1, lens[1] - 2, lens[2] - 5};
+  const double to_camera[3] = {q[0] - 1.0, q[1] - 2.0, q[2] - 5.0};
+  for (int k = 0; k < 3; ++k) {
+    const int a = (k + 1) % 3, b = (k + 2) % 3;
+    EXPECT_NEAR(to_lens[a] * to_camera[b] - to_lens[b] * to_camera[a], 0.0, 1e-6) << k;
+  }
 }
 
 TEST(PictureAccumulation, ClampsSamplesAndAppliesGamma) {

@@ -141,6 +141,18 @@ TEST_F(Background, SkydomeLooksUpTheImage) {
     read_background();
     ASSERT_EQ(background_state.background_kind, background_skydome);
     expect_color(background_color(up), c.usable ? centre : rgba{0, 0, 0, 1});
+    if (c.usable) {
+      // On the horizon along +x (no quarter turn): u = 1.5, v = 2.97 clamped to the
+      // last row 2, which has no lower neighbour: pixels (1,2) and (2,2) half and half.
+      const float horizon[3] = {1, 0, 0};
+      expect_color(skydome_color(horizon), {0, 150 * 0.003921569f, 20 * 0.003921569f, 1});
+      // Just above it the quarter turn applies: u = 2.97 clamped to column 2, which has
+      // no right neighbour, v = 1.5: pixels (2,1) and (2,2) half and half.
+      const float above[3] = {1, 0.001f, 0};
+      const rgba got = skydome_color(above);
+      const rgba want = {100 * 0.003921569f, 100 * 0.003921569f, 20 * 0.003921569f, 1};
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-3f) << "component " << i;
+    }
     const float zero[3] = {0, 0, 0};
     expect_color(skydome_color(zero), {0, 0, 0, 1});
     // Every direction stays inside the image and gives a colour of it.
@@ -156,6 +168,26 @@ TEST_F(Background, SkydomeLooksUpTheImage) {
           EXPECT_EQ(color[3], 1.0f);
         }
   }
+}
+
+// An image record whose rows do not hold every pixel is never read into: the
+// lookups that would need a short row give the no-image colour.
+TEST_F(Background, SkydomeShortRowsAreNotRead) {
+  raster_image& image = background_state.skydome_image;
+  image.loaded = true;
+  image.width = 3;
+  image.height = 3;
+  image.channels = 3;
+  image.bit_depth = 8;
+  image.color_type = 2;
+  image.rows.assign(3, std::vector<uint8_t>(9, 51));
+  background_state.background_kind = background_skydome;
+  const float up[3] = {0, 1, 0};
+  expect_color(background_color(up), {0.2f, 0.2f, 0.2f, 1});
+  image.rows[2].resize(1);  // the centre's lower neighbour row
+  expect_color(background_color(up), {0, 0, 0, 1});
+  image.rows.resize(2);
+  expect_color(background_color(up), {0, 0, 0, 1});
 }
 
 }  // namespace

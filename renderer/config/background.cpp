@@ -59,14 +59,11 @@ std::array<float, 4> gradient_color(const float direction[3]) {
           t + q};
 }
 
-// Only 8-bit RGB or RGBA images whose rows hold every pixel are looked up.
+// Only 8-bit RGB or RGBA images are looked up. Cheap enough for every missed ray:
+// the rows themselves are checked where they are read.
 static bool usable_skydome(const raster_image& image) {
-  if (!image.loaded || image.bit_depth != 8 || (image.channels != 3 && image.channels != 4)) return false;
-  if (image.width <= 0 || image.height <= 0 || image.rows.size() < static_cast<size_t>(image.height)) return false;
-  const size_t row_bytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.channels);
-  for (const auto& row : image.rows)
-    if (row.size() < row_bytes) return false;
-  return true;
+  return image.loaded && image.bit_depth == 8 && (image.channels == 3 || image.channels == 4) &&
+         image.width > 0 && image.height > 0 && image.rows.size() >= static_cast<size_t>(image.height);
 }
 
 std::array<float, 4> skydome_color(const float direction[3]) {
@@ -89,6 +86,11 @@ std::array<float, 4> skydome_color(const float direction[3]) {
   const float fx = u - static_cast<float>(ix);
   const float fy = v - static_cast<float>(iy);
   const size_t channels = static_cast<size_t>(image.channels);
+  const bool blend_rows = iy + 1 < image.height;
+  // A row that does not hold every pixel is never read into.
+  const size_t row_bytes = static_cast<size_t>(image.width) * channels;
+  if (image.rows[iy].size() < row_bytes || (blend_rows && image.rows[iy + 1].size() < row_bytes))
+    return {0.0f, 0.0f, 0.0f, 1.0f};
 
   // One row's colour at ix, blended with its right neighbour when there is one.
   auto row_color = [&](int32_t row_index, float out[3]) {
@@ -102,7 +104,7 @@ std::array<float, 4> skydome_color(const float direction[3]) {
   };
   float k[3];
   row_color(iy, k);
-  if (iy + 1 < image.height) {
+  if (blend_rows) {
     float lower[3];
     row_color(iy + 1, lower);
     for (int c = 0; c < 3; ++c) k[c] = (1.0f - fy) * k[c] + fy * lower[c];
