@@ -1,7 +1,8 @@
 // Speed of the chaos-game loop and the sphere map on a three-map affine scene at
 // sphere_packing 200: recorded iterations per second with and without the
 // insertion into the sphere map, spheres created, pool and cache bytes per sphere.
-// Usage: chaos_game_bench [ITERATIONS]   (default 10,000,000)
+// Usage: chaos_game_bench [ITERATIONS [SPHERE_PACKING]]   (default 10,000,000 and 200;
+// a larger packing gives a larger map)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,7 @@ void build_scene() {
   }
 }
 
-double run_seconds(uint64_t iterations, bool insert) {
+double run_seconds(uint64_t iterations, double packing, bool insert) {
   build_scene();
   if (!insert) model.post_filter_list.push_back(std::make_unique<refuse_all>());
   std::string error;
@@ -46,7 +47,7 @@ double run_seconds(uint64_t iterations, bool insert) {
   }
   rng_reset();
   settings.iteration_count = iterations;
-  map_init(200, 0.077, 0);
+  map_init(packing, 0.077, 0);
   sphere_map.slice_index = 0;
   sphere_map.slice_count = 1;
   const auto start = std::chrono::steady_clock::now();
@@ -58,17 +59,18 @@ double run_seconds(uint64_t iterations, bool insert) {
 
 int main(int argc, char** argv) {
   const uint64_t iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
+  const double packing = argc > 2 ? std::strtod(argv[2], nullptr) : 200.0;
   define_builtin_parameters(0);
 
-  const double without_insert = run_seconds(iterations, false);
+  const double without_insert = run_seconds(iterations, packing, false);
   map_free();
-  const double with_insert = run_seconds(iterations, true);
+  const double with_insert = run_seconds(iterations, packing, true);
   const uint64_t pool_bytes = sphere_map.nodes.capacity_bytes + sphere_map.leaves.capacity_bytes;
   const uint64_t used_bytes = (uint64_t{sphere_map.nodes.last} + 1) * sizeof(sphere_map_node) +
                               (uint64_t{sphere_map.leaves.last} + 1) * sizeof(sphere_map_leaf);
   const double spheres = sphere_map.sphere_count;
 
-  std::printf("scene: 3 affine maps (scale 0.6, rotation, translation), sphere_packing 200\n");
+  std::printf("scene: 3 affine maps (scale 0.6, rotation, translation), sphere_packing %g\n", packing);
   std::printf("recorded iterations:                %llu (+ %g warm-up)\n",
               static_cast<unsigned long long>(iterations), get_parameter_number("init_iterations"));
   std::printf("with insertion:                     %.3f s, %.1f million iterations/s\n", with_insert,

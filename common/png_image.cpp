@@ -4,10 +4,17 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
 constexpr size_t signature_length = 8;
+
+// Deflate turns one byte into at most 1032, so rows that could not come out of
+// the whole file mean a damaged header; refusing it before the rows are
+// allocated keeps a few bytes from claiming terabytes.
+constexpr uint64_t most_inflated_per_byte = 1032;
+constexpr uint64_t inflate_slack = 65536;
 
 // libpng reports errors by a long jump back to the setjmp of the stage that is
 // running, so the two stages below hold no object with a destructor; the file,
@@ -40,9 +47,11 @@ bool read_rows_stage(png_structp png, png_bytepp row_table) {
   return true;
 }
 
-bool read_open_png(std::FILE* file, png_structp png, png_infop info, raster_image& image) {
+bool read_open_png(std::FILE* file, uint64_t file_bytes, png_structp png, png_infop info, raster_image& image) {
   if (!read_header_stage(file, png, info, image)) return false;
   const size_t row_bytes = png_get_rowbytes(png, info);
+  const uint64_t image_bytes = static_cast<uint64_t>(image.height) * row_bytes;
+  if (image_bytes / most_inflated_per_byte > file_bytes + inflate_slack) return false;
   image.rows.assign(static_cast<size_t>(image.height), std::vector<uint8_t>(row_bytes));
   std::vector<png_bytep> row_table;
   row_table.reserve(image.rows.size());
@@ -61,9 +70,19 @@ bool read_png(const std::string& file_name, raster_image& image) {
     std::fclose(file);
     return false;
   }
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(file_name, error);
+  const uint64_t file_bytes = error ? UINT64_MAX / 2 : size;  // not a plain file: no bound
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool read = png && info && read_open_png(file, png, info, image);
+  bool read = false;
+  try {
+    read = png && info && read_open_png(file, file_bytes, png, info, image);
+  } catch (...) {  // rows beyond the memory: release before passing it on
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    throw;
+  }
   if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   std::fclose(file);
   if (read) image.loaded = true;

@@ -37,14 +37,21 @@ void release_pool(pool& p) {
   p.capacity_bytes = 0;
 }
 
-inline size_t leaf_cache_slot(const int16_t keys[6]) {
+// First entry of the bucket of these keys.
+inline leaf_cache_entry* leaf_cache_bucket(const int16_t keys[6]) {
   uint64_t coarse = 0, fine = 0;
   for (int i = 0; i < 3; ++i) {
     coarse |= uint64_t{static_cast<uint16_t>(keys[i])} << (16 * i);
     fine |= uint64_t{static_cast<uint16_t>(keys[3 + i])} << (16 * i);
   }
   const uint64_t hash = ((coarse * 0x9E3779B97F4A7C15ULL) ^ fine) * 0xC2B2AE3D27D4EB4FULL;
-  return static_cast<size_t>(hash >> (64 - sphere_map.leaf_cache.bits));
+  const leaf_cache_table& cache = sphere_map.leaf_cache;
+  const uint32_t bucket_bits = cache.bits - leaf_cache_table::way_bits;
+  return cache.entries + (static_cast<size_t>(hash >> (64 - bucket_bits)) << leaf_cache_table::way_bits);
+}
+
+inline bool same_keys(const leaf_cache_entry& entry, const int16_t keys[6]) {
+  return entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0;
 }
 
 void release_leaf_cache() {
@@ -65,9 +72,14 @@ bool set_up_leaf_cache(uint32_t bits) {
   sphere_map.leaf_cache.entries = static_cast<leaf_cache_entry*>(memory);
   sphere_map.leaf_cache.bits = bits;
   // Carry the known leaves over, so that growing does not cost a run of misses.
+  // An old bucket spreads over two new ones; appending keeps the order of use.
   for (size_t i = 0; i < old.size(); ++i) {
     const leaf_cache_entry& entry = old.entries[i];
-    if (entry.leaf != 0) sphere_map.leaf_cache.entries[leaf_cache_slot(entry.keys)] = entry;
+    if (entry.leaf == 0) continue;
+    leaf_cache_entry* bucket = leaf_cache_bucket(entry.keys);
+    uint32_t way = 0;
+    while (bucket[way].leaf != 0) ++way;
+    bucket[way] = entry;
   }
   if (old.entries) ::operator delete(old.entries, block_alignment);
   return true;
@@ -234,12 +246,22 @@ uint32_t walk_to_leaf(const int16_t keys[6]) {
 }
 
 uint32_t find_leaf(const int16_t keys[6]) {
-  leaf_cache_entry& entry = sphere_map.leaf_cache.entries[leaf_cache_slot(keys)];
-  if (entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0) return entry.leaf;
-  const uint32_t leaf = walk_to_leaf(keys);
-  std::memcpy(entry.keys, keys, sizeof entry.keys);
-  entry.leaf = leaf;
-  return leaf;
+  leaf_cache_entry* bucket = leaf_cache_bucket(keys);
+  constexpr uint32_t ways = leaf_cache_table::ways;
+  uint32_t way = 0;
+  while (way < ways && !same_keys(bucket[way], keys)) ++way;
+  leaf_cache_entry found;
+  if (way == 0) return bucket[0].leaf;
+  if (way < ways) {
+    found = bucket[way];
+  } else {
+    way = ways - 1;  // the least recently used entry gives way
+    found.leaf = walk_to_leaf(keys);
+    std::memcpy(found.keys, keys, sizeof found.keys);
+  }
+  for (; way > 0; --way) bucket[way] = bucket[way - 1];
+  bucket[0] = found;
+  return found.leaf;
 }
 
 void merge(const int16_t keys[6], float red, float green, float blue, float radius, float reflection,
@@ -249,7 +271,7 @@ void merge(const int16_t keys[6], float red, float green, float blue, float radi
   if (leaf.count == 0.0f) {
     ++sphere_map.sphere_count;
     const leaf_cache_table& cache = sphere_map.leaf_cache;
-    if (sphere_map.sphere_count > cache.size() / 2 && cache.bits < leaf_cache_table::last_bits)
+    if (sphere_map.sphere_count > cache.size() && cache.bits < leaf_cache_table::last_bits)
       set_up_leaf_cache(cache.bits + 1);
     leaf.radius = radius;
     leaf.reflection = reflection;
@@ -341,14 +363,16 @@ bool sample_keys(const ifs_point& point, int16_t keys[6]) {
   return true;
 }
 
-void prefetch_keys(const int16_t keys[6]) {
-  __builtin_prefetch(&sphere_map.leaf_cache.entries[leaf_cache_slot(keys)]);
-}
+void prefetch_keys(const int16_t keys[6]) { __builtin_prefetch(leaf_cache_bucket(keys)); }
 
 void prefetch_leaf(const int16_t keys[6]) {
-  const leaf_cache_entry& entry = sphere_map.leaf_cache.entries[leaf_cache_slot(keys)];
-  if (entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0)
-    __builtin_prefetch(&sphere_map.leaves.at(entry.leaf));
+  const leaf_cache_entry* bucket = leaf_cache_bucket(keys);
+  for (uint32_t way = 0; way < leaf_cache_table::ways; ++way) {
+    if (same_keys(bucket[way], keys)) {
+      __builtin_prefetch(&sphere_map.leaves.at(bucket[way].leaf));
+      return;
+    }
+  }
 }
 
 void merge_sample(const int16_t keys[6], const ifs_point& point, uint32_t grow_mode) {

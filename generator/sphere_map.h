@@ -59,11 +59,15 @@ struct leaf_cache_entry {
 };
 static_assert(sizeof(leaf_cache_entry) == 16);
 
-// A direct-mapped table of 2^bits entries (2^16 at first) that doubles, carrying
-// its entries over, while the map has more than half as many spheres as entries,
-// up to 2^24 entries (256 MiB).
+// A table of 2^bits entries (2^16 at first) in buckets of four that share one
+// cache line, so a lookup costs one memory access; a bucket keeps its entries in
+// order of last use and forgets the least recent one. It doubles, carrying its
+// entries over, while the map has more spheres than entries, up to 2^23 entries
+// (128 MiB). So it takes 16 to 32 bytes a sphere, against about 66 in the pools:
+// many processes of a sliced scene can run side by side.
 struct leaf_cache_table {
-  static constexpr uint32_t first_bits = 16, last_bits = 24;
+  static constexpr uint32_t first_bits = 16, last_bits = 23, way_bits = 2, ways = 1u << way_bits;
+  static_assert(first_bits > way_bits);  // at least one bucket bit
   leaf_cache_entry* entries = nullptr;
   uint32_t bits = 0;
   size_t size() const { return entries ? size_t{1} << bits : 0; }

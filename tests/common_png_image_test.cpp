@@ -36,6 +36,28 @@ void write_png(const std::string& path, int width, int height, int color_type, i
   std::fclose(file);
 }
 
+// A PNG of a header and a short data chunk, written byte by byte.
+std::string png_header_only(uint32_t width, uint32_t height) {
+  auto crc = [](const std::string& bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  auto u32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return u32(static_cast<uint32_t>(data.size())) + type + data + u32(crc(type + data));
+  };
+  const std::string header = u32(width) + u32(height) + std::string("\x08\x06\x00\x00\x00", 5);  // RGBA, 8 bits
+  return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", std::string(100, '\0')) +
+         chunk("IEND", "");
+}
+
 std::vector<uint8_t> ramp(size_t n, uint8_t start = 0) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(start + 7 * i);
@@ -114,8 +136,10 @@ TEST(PngImage, FailuresLeaveTheRecordUnloaded) {
   write_png(folder.file("whole.png"), 64, 64, PNG_COLOR_TYPE_RGB, 8, rgb);
   const std::string whole = read_file(folder.file("whole.png"));
   write_text_file(folder.file("cut.png"), whole.substr(0, whole.size() / 2));
+  // A few hundred bytes that claim a million by a million pixels (4 TB of rows).
+  write_text_file(folder.file("huge.png"), png_header_only(1000000, 1000000));
 
-  for (const char* name : {"absent.png", "photo.jpg", "tiny.png"}) {
+  for (const char* name : {"absent.png", "photo.jpg", "tiny.png", "huge.png"}) {
     raster_image image;
     EXPECT_FALSE(read_png(folder.file(name), image)) << name;
     EXPECT_FALSE(image.loaded) << name;
