@@ -362,6 +362,21 @@ TEST_F(gpu_culling_test, one_radius_for_every_sphere) {
   expect_culling_changes_nothing(cells, 0, no_offset, {-0.3, 0.4, -3.0}, 2);
 }
 
+TEST_F(gpu_culling_test, rays_among_more_cells_than_one_cell_list_holds) {
+  // 512 overlapping cells: the cones of rays starting among them reach more
+  // cells than a block's list holds, so the lists are walked in chunks.
+  std::vector<test_cell> cells;
+  uint32_t seed = 300;
+  for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 8; ++y)
+      for (int z = 0; z < 8; ++z)
+        cells.push_back(make_cluster(x * 0.1f - 0.35f, y * 0.1f - 0.35f, z * 0.1f - 0.35f, 2, seed++));
+  for (test_cell& c : cells)
+    for (test_sphere& s : c.spheres) s.radius *= 0.3f;
+  const float no_offset[3] = {0, 0, 0};
+  expect_culling_changes_nothing(cells, 7, no_offset, {0.05, 0.02, -1.5}, 5);
+}
+
 TEST_F(gpu_culling_test, spheres_of_negative_radius_are_left_out) {
   // The writer's cell bounds add a negative radius, so they do not enclose the
   // sphere of the absolute radius: only leaving such spheres out is independent

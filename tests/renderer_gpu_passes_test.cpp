@@ -263,6 +263,41 @@ TEST_F(gpu_pass_test, shadow_masks_match_the_reference_and_accumulate) {
   EXPECT_EQ(cl_shadow_pass(nullptr, 0, 0, lights, 3, 0), 0);
 }
 
+TEST_F(gpu_pass_test, shadow_masks_gather_the_blockers_of_every_bank) {
+  // Two banks of one pass: a point blocked only by the first bank keeps its
+  // bit while the second is processed, and the second adds its own.
+  std::vector<decoded_sphere> a = write_test_bank("a.bin", four_clusters(31), 2);
+  std::vector<decoded_sphere> b = write_test_bank("b.bin", {make_cluster(0, 0, 0, 40, 8)}, 0);
+  start("a.bin\nb.bin;0.5;0.5;-0.75\n");
+  for (decoded_sphere& s : b) {
+    s.x = s.x + 0.5f;
+    s.y = s.y + 0.5f;
+    s.z = s.z + -0.75f;
+  }
+  std::vector<decoded_sphere> both = a;
+  both.insert(both.end(), b.begin(), b.end());
+  std::vector<shadow_point> points;
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 40; ++j)
+      points.push_back({0, {-0.6f + 0.035f * i, -0.6f + 0.035f * j, 0.9f}});
+  const float light[3] = {0.4f, 0.4f, -3.0f};
+  light_sample sample{};
+  std::memcpy(sample.position, light, 12);
+  clear_cl_buffers();
+  ASSERT_EQ(cl_shadow_pass(points.data(), 0, static_cast<int32_t>(points.size()), &sample, 1, 0), 0);
+  release_cl_buffers();
+  int only_a = 0, only_b = 0;
+  for (const shadow_point& p : points) {
+    reference_block by_a = segment_blocked(p.point, light, a), by_b = segment_blocked(p.point, light, b);
+    if (by_a.ambiguous || by_b.ambiguous) continue;
+    EXPECT_EQ(p.mask, by_a.blocked || by_b.blocked ? 1u : 0u);
+    only_a += by_a.blocked && !by_b.blocked;
+    only_b += by_b.blocked && !by_a.blocked;
+  }
+  EXPECT_GT(only_a, 50);
+  EXPECT_GT(only_b, 50);
+}
+
 TEST_F(gpu_pass_test, background_kernel_colours_the_missed_rays) {
   write_test_bank("a.bin", four_clusters(9), 0);
   start("a.bin\n", "background_gradient.cl");
@@ -342,6 +377,19 @@ TEST_F(gpu_pass_test, failing_calls_print_their_error_lines) {
   printed = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(result, -1);
   EXPECT_EQ(printed, "CL_INVALID_BUFFER_SIZE:Error (-61) calling clCreateBuffer from create_buffer.\n");
+
+  // A replacement that cannot be made after its old buffer was released leaves
+  // no released handle behind: the end of the sample releases the rest cleanly.
+  clear_cl_buffers();
+  create_image_buffers(rays.directions.data(), rays.hits.data(), rays.origins.data(), 48, 40);
+  cl_buffer_set.width = 0;
+  ::testing::internal::CaptureStdout();
+  result = cl_distmap_pass(rays.hits.data(), 0, rays.directions.data(), rays.origins.data(), 0, 0, 0);
+  printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(cl_buffer_set.directions, nullptr);
+  EXPECT_NE(cl_buffer_set.hits, nullptr);
+  EXPECT_NO_THROW(release_cl_buffers());
 }
 
 }  // namespace

@@ -46,9 +46,13 @@ void release_cl_buffers() {
   if (combined != CL_SUCCESS) report_cl_error(combined, "kill", "clReleaseMemObject");
 }
 
-cl_mem create_cl_buffer(cl_mem old, cl_mem_flags flags, size_t size, void* host) {
+cl_mem create_cl_buffer(cl_mem& old, cl_mem_flags flags, size_t size, void* host) {
   if (old != nullptr) {
-    cl_int code = clReleaseMemObject(old);
+    // Forgotten at once: should the new buffer fail, the end of the sample
+    // must not release this one a second time.
+    cl_mem released = old;
+    old = nullptr;
+    cl_int code = clReleaseMemObject(released);
     if (code != CL_SUCCESS) report_cl_error(code, "create_buffer", "clReleaseMemObject");
   }
   cl_int code = CL_SUCCESS;

@@ -41,8 +41,9 @@ extern cl_buffer_handles cl_buffer_set;
 void clear_cl_buffers();
 // Releases every handle that exists; a failure raises gpu_error (context "kill").
 void release_cl_buffers();
-// Releases `old` when it exists, then creates a buffer in the set-up's context.
-cl_mem create_cl_buffer(cl_mem old, cl_mem_flags flags, size_t size, void* host);
+// Releases `old` when it exists (and nulls it), then creates a buffer in the
+// set-up's context. Callers store the result in the handle they passed.
+cl_mem create_cl_buffer(cl_mem& old, cl_mem_flags flags, size_t size, void* host);
 // Stores the image size and creates the direction, origin and hit buffers from
 // the host arrays (once per sample, after the primary rays are made).
 void create_image_buffers(ray_vector* directions, hit_record* hits, ray_vector* origins,
