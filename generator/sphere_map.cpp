@@ -78,8 +78,8 @@ bool set_up_leaf_cache(uint32_t bits) {
     if (entry.leaf == 0) continue;
     leaf_cache_entry* bucket = leaf_cache_bucket(entry.keys);
     uint32_t way = 0;
-    while (bucket[way].leaf != 0) ++way;
-    bucket[way] = entry;
+    while (way < leaf_cache_table::ways && bucket[way].leaf != 0) ++way;
+    if (way < leaf_cache_table::ways) bucket[way] = entry;
   }
   if (old.entries) ::operator delete(old.entries, block_alignment);
   return true;
@@ -346,7 +346,7 @@ bool sample_keys(const ifs_point& point, int16_t keys[6]) {
       !grid_index(point.z, m.coarse_scale, coarse[2]))
     return false;
   if (!fits_key(coarse[0]) || !fits_key(coarse[1]) || !fits_key(coarse[2])) return false;
-  if (m.slice_count != 1) {
+  if (m.slice_count != 1 || m.slice_index != 0) {
     const int32_t sum = static_cast<int32_t>(std::llabs(coarse[0]) + std::llabs(coarse[1]) + std::llabs(coarse[2]));
     if (m.slice_count == 0 || sum % m.slice_count != m.slice_index) return false;
   }

@@ -177,7 +177,7 @@ TEST_F(sphere_map_fixture, SliceFilterKeepsTheCellsOfItsSlice) {
   // |1| + |-1| + |0| = 2: slice 2 of 3, and a negative count acts like 3.
   struct { int32_t index, count; bool kept; } cases[] = {
       {2, 3, true}, {0, 3, false}, {1, 3, false}, {2, -3, true}, {0, 1, true}, {0, 2, true}, {1, 2, false},
-      {0, 0, false},
+      {0, 0, false}, {1, 1, false},  // no remainder of 1 equals 1
   };
   for (const auto& c : cases) {
     map_init(200, 0.077, 0);
