@@ -267,25 +267,35 @@ struct radius_step : transform {
   explicit radius_step(float r) : r(r) {}
   uint32_t apply(ifs_point& p) override {
     p.radius = r;
+    p.max_radius = 0.0025f;
     return 0;
   }
   float r;
 };
 
-TEST_F(chaos_fixture, LoopFillsTheMapExactlyAsDirectInsertionInDrawOrder) {
-  // Three maps with their own radii: merging in another order would change them.
-  const double offsets[3] = {0.0, 0.37, -0.52};
-  for (int i = 0; i < 3; ++i) {
-    xform& map = add_map(1);
-    map.transforms.push_back(std::make_unique<affine_step>(0.55, offsets[i]));
-    map.transforms.push_back(std::make_unique<radius_step>(0.001f * (i + 1)));
+// Keeps points with x >= 0 and stretches y on the copy, as a projecting filter would.
+struct half_space_stretch : posttransform {
+  bool keep(ifs_point& p) override {
+    if (!(p.x >= 0)) return false;
+    p.y *= 2.0;
+    return true;
   }
-  std::vector<ifs_point> points;
-  model.final_xform = std::make_unique<xform>();
-  model.final_xform->transforms.push_back(std::make_unique<output_recorder>(points));
-  run(200000, 100);
-  ASSERT_EQ(points.size(), 200000u);
+};
 
+TEST_F(chaos_fixture, LoopFillsTheMapExactlyAsDirectInsertionInDrawOrder) {
+  // The loop merges each sample some steps after drawing it; the map must come out
+  // as if every sample had been inserted at once: at the end of short and long
+  // runs, in every grow mode, behind filters that change the copy, in a slice.
+  struct variant {
+    uint64_t iterations;
+    uint32_t grow_mode;
+    bool filter;
+    int32_t slice_index, slice_count;
+  };
+  const variant variants[] = {
+      {200000, 0, false, 0, 1}, {5, 1, false, 0, 1}, {17, 0, true, 0, 1}, {100000, 2, true, 1, 3},
+      {100000, 1, false, 1, 2},
+  };
   auto leaves = [] {
     std::vector<std::pair<std::vector<int>, sphere_map_leaf>> out;
     const node_pool& n = sphere_map.nodes;
@@ -304,17 +314,48 @@ TEST_F(chaos_fixture, LoopFillsTheMapExactlyAsDirectInsertionInDrawOrder) {
     });
     return out;
   };
-  const auto from_loop = leaves();
-  const uint32_t cells = sphere_map.cell_count, spheres = sphere_map.sphere_count;
-  map_init(200, 0.077, 0);
-  for (const ifs_point& p : points) insert_sample(p, 0);
-  const auto direct = leaves();
-  EXPECT_EQ(sphere_map.cell_count, cells);
-  EXPECT_EQ(sphere_map.sphere_count, spheres);
-  ASSERT_EQ(from_loop.size(), direct.size());
-  for (size_t i = 0; i < direct.size(); ++i) {
-    ASSERT_EQ(from_loop[i].first, direct[i].first);
-    ASSERT_EQ(std::memcmp(&from_loop[i].second, &direct[i].second, 6 * sizeof(float)), 0) << i;  // fields, not padding
+  for (const variant& v : variants) {
+    SCOPED_TRACE(testing::Message() << v.iterations << " iterations, grow mode " << v.grow_mode);
+    reset_all();
+    // Three maps with their own radii: merging in another order would change them.
+    const double offsets[3] = {0.0, 0.37, -0.52};
+    for (int i = 0; i < 3; ++i) {
+      xform& map = add_map(1);
+      map.transforms.push_back(std::make_unique<affine_step>(0.55, offsets[i]));
+      map.transforms.push_back(std::make_unique<radius_step>(0.001f * (i + 1)));
+      map.grow_mode = v.grow_mode;
+    }
+    if (v.filter) model.post_filter_list.push_back(std::make_unique<half_space_stretch>());
+    std::vector<ifs_point> points;
+    model.final_xform = std::make_unique<xform>();
+    model.final_xform->transforms.push_back(std::make_unique<output_recorder>(points));
+    std::string error;
+    ASSERT_TRUE(check_transforms(error)) << error;
+    set_parameter("init_iterations", {100}, "");
+    settings.iteration_count = v.iterations;
+    map_init(200, 0.077, 0);
+    sphere_map.slice_index = v.slice_index;
+    sphere_map.slice_count = v.slice_count;
+    run_chaos_game(0.01);
+    if (!v.filter) {
+      ASSERT_EQ(points.size(), v.iterations);
+    }
+    const auto from_loop = leaves();
+    const uint32_t cells = sphere_map.cell_count, spheres = sphere_map.sphere_count;
+    ASSERT_GT(spheres, 0u);
+
+    map_init(200, 0.077, 0);
+    sphere_map.slice_index = v.slice_index;
+    sphere_map.slice_count = v.slice_count;
+    for (const ifs_point& p : points) insert_sample(p, v.grow_mode);
+    const auto direct = leaves();
+    EXPECT_EQ(sphere_map.cell_count, cells);
+    EXPECT_EQ(sphere_map.sphere_count, spheres);
+    ASSERT_EQ(from_loop.size(), direct.size());
+    for (size_t i = 0; i < direct.size(); ++i) {
+      ASSERT_EQ(from_loop[i].first, direct[i].first);
+      ASSERT_EQ(std::memcmp(&from_loop[i].second, &direct[i].second, 6 * sizeof(float)), 0) << i;  // fields, not padding
+    }
   }
 }
 
