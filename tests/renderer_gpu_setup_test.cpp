@@ -145,12 +145,21 @@ TEST_F(opencl_setup_test, background_kernel_is_built_only_when_a_file_is_given) 
 TEST_F(opencl_setup_test, real_failures_give_clear_lines) {
   EXPECT_EQ(setup_error(0, 0, "no_such_background.cl"),
             "CL_INVALID_KERNEL_NAME:Error (-46) calling clCreateKernel(3) from compile.");
-  EXPECT_EQ(setup_error(1, 0, ""),
-            "OpenCL platform 1 does not exist (platforms found: 1); check opencl_platform.");
+  // Indexes just past what this machine has.
+  cl_uint platforms = 0, devices = 0;
+  ASSERT_EQ(clGetPlatformIDs(0, nullptr, &platforms), CL_SUCCESS);
+  std::vector<cl_platform_id> ids(platforms);
+  ASSERT_EQ(clGetPlatformIDs(platforms, ids.data(), nullptr), CL_SUCCESS);
+  ASSERT_EQ(clGetDeviceIDs(ids[0], CL_DEVICE_TYPE_ALL, 0, nullptr, &devices), CL_SUCCESS);
+  const std::string p = std::to_string(platforms), d = std::to_string(devices);
+  EXPECT_EQ(setup_error(static_cast<int>(platforms), 0, ""),
+            "OpenCL platform " + p + " does not exist (platforms found: " + p +
+                "); check opencl_platform.");
   EXPECT_EQ(setup_error(-1, 0, ""),
-            "OpenCL platform -1 does not exist (platforms found: 1); check opencl_platform.");
-  EXPECT_EQ(setup_error(0, 7, ""),
-            "OpenCL device 7 does not exist on platform 0 (devices found: 1); check opencl_device.");
+            "OpenCL platform -1 does not exist (platforms found: " + p + "); check opencl_platform.");
+  EXPECT_EQ(setup_error(0, static_cast<int>(devices), ""),
+            "OpenCL device " + d + " does not exist on platform 0 (devices found: " + d +
+                "); check opencl_device.");
   release_opencl();
 }
 
