@@ -1,6 +1,8 @@
 #include "common/text_utils.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <limits>
 
 const std::string identifier_chars = "_abcdefghijklmnopqrstuvwxyz";
 const std::string number_chars = "0123456789.";
@@ -35,4 +37,13 @@ bool is_listed(const std::vector<std::string>& list, const std::string& word) {
   for (const std::string& entry : list)
     if (entry == word) return true;
   return false;
+}
+
+int64_t parse_decimal(const char* text) { return std::strtoll(text, nullptr, 10); }
+
+int32_t parse_decimal32(const char* text) {
+  int64_t value = parse_decimal(text);
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
 }

@@ -1,6 +1,7 @@
 // Text utilities and the fixed character sets of the script and settings readers.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,8 @@ std::string& trim_right(std::string& text);
 void to_lower(std::string& text);
 // True when word equals one of the list's words, byte for byte.
 bool is_listed(const std::vector<std::string>& list, const std::string& word);
+
+// A decimal integer as atoi reads it: leading white space, optional sign, digits up
+// to the first other character; no digits reads 0. Out-of-range values saturate.
+int64_t parse_decimal(const char* text);
+int32_t parse_decimal32(const char* text);

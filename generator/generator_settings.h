@@ -15,9 +15,3 @@ struct generator_settings {
   int32_t split_part = 0;
 };
 extern generator_settings settings;
-
-// Decimal integer as the command line reads it: leading white space, optional
-// sign, digits up to the first other character; no digits reads 0. Out-of-range
-// values saturate.
-int64_t parse_decimal(const char* text);
-int32_t parse_decimal32(const char* text);

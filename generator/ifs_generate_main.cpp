@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/text_utils.h"
 #include "generator/generator_modes.h"
 #include "generator/generator_settings.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "generator/generator_settings.h"
+#include "common/text_utils.h"
 
 TEST(CommandLineNumbers, ReadLikeDecimalIntegers) {
   struct { const char* text; int64_t value; } cases[] = {

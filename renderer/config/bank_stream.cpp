@@ -1,9 +1,10 @@
 #include "renderer/config/bank_stream.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "common/text_utils.h"
 
 bank_manager banks;
 
@@ -49,15 +50,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
   return parts;
 }
 
-// As atoi reads: leading white space, optional sign, digits; 0 without digits.
-// Out-of-range values saturate instead of being undefined.
-int32_t leading_integer(const std::string& text) {
-  long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 mem_bank_post parse_bank_line(const std::string& line) {
   mem_bank_post entry;
   std::vector<std::string> fields = split(line, ';');
@@ -66,7 +58,7 @@ mem_bank_post parse_bank_line(const std::string& line) {
     for (int i = 0; i < 3; ++i) entry.offset[i] = static_cast<float>(std::atof(fields[i + 1].c_str()));
   if (fields.size() >= 5)
     for (const std::string& token : split(fields[4], ','))
-      if (!token.empty()) entry.passes.push_back(leading_integer(token));
+      if (!token.empty()) entry.passes.push_back(parse_decimal32(token.c_str()));
   return entry;
 }
 

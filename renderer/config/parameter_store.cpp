@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/expression_evaluator.h"
+#include "common/function_library.h"
 #include "common/text_utils.h"
 
 namespace {
@@ -34,15 +35,6 @@ const parameter_record* nth_record(const std::string& name, int32_t n) {
   for (const parameter_record& record : parameter_table)
     if (record.name == name && n-- == 0) return &record;
   return nullptr;
-}
-
-// Truncation toward zero that stays defined for NaN (0) and for values beyond the
-// range of i32 (saturated).
-int32_t truncate_to_int32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
 }
 
 float float_default(const std::string& name) {
