@@ -84,6 +84,14 @@ TEST(RenderCommandLine, MissingBankListEndsBeforeAnythingElse) {
   EXPECT_EQ(r.output, "Error opening file missing.txt\n");
 }
 
+TEST(RenderCommandLine, FolderAsBankListIsNoBankList) {
+  render_folder f;
+  std::filesystem::create_directory(f.file("banks.d"));
+  run_result r = f.render(base_parameters(), "banks.d");
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "Error opening file banks.d\n");
+}
+
 TEST(RenderCommandLine, PictureThatCannotBeWrittenEndsWith255) {
   render_folder f;
   write_one_sphere_bank(f);

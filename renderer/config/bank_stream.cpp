@@ -76,6 +76,11 @@ int read_bank_list(const std::string& list_file_name) {
     if (ended_by_line_feed && !line.empty() && line.back() == '\r') line.pop_back();
     banks.bank_list.push_back(parse_bank_line(line));
   }
+  // A folder opens but cannot be read: that is no bank list either.
+  if (list.bad()) {
+    std::printf("Error opening file %s\n", list_file_name.c_str());
+    return -1;
+  }
   return 0;
 }
 

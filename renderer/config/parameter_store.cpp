@@ -104,6 +104,10 @@ bool read_settings_file(const std::string& file_name) {
     to_lower(value);
     append_record(key, value);
   }
+  if (file.bad()) {
+    std::printf("Error opening file %s\n", file_name.c_str());
+    return false;
+  }
   return true;
 }
 
