@@ -1,6 +1,7 @@
 #include "generator/bank_export.h"
 
 #include <cmath>
+#include <vector>
 
 #include "generator/bank_format/half_float.h"
 #include "generator/sphere_map.h"
@@ -153,4 +154,25 @@ bound_sphere bounding_sphere(const cell_record* cells, uint32_t cell_count) {
     if (r > bound.radius) bound.radius = r;
   }
   return bound;
+}
+
+bool write_map_bank(const std::string& bank_file) {
+  bank_header header{};
+  header.cell_count = sphere_map.cell_count;
+  header.sphere_count = sphere_map.sphere_count;
+  bank_statistics(header);
+  const uint32_t sphere_length = sphere_record_length(header.flags);
+  const uint32_t extra_length = extra_record_length(header.flags);
+  std::vector<cell_record> cells(header.cell_count);
+  std::vector<cell_end> cell_ends(header.cell_count);
+  std::vector<uint16_t> spheres(uint64_t{sphere_length} * header.sphere_count);
+  std::vector<uint16_t> extras(uint64_t{extra_length} * header.sphere_count);
+  export_map(cells.data(), cell_ends.data(), spheres.data(), extra_length ? extras.data() : nullptr, header.flags);
+  const bound_sphere bound = bounding_sphere(cells.data(), header.cell_count);
+  header.bound_center[0] = bound.x;
+  header.bound_center[1] = bound.y;
+  header.bound_center[2] = bound.z;
+  header.bound_radius = bound.radius;
+  return write_bank(bank_file, header, sphere_length, extra_length, cells.data(), cell_ends.data(), spheres.data(),
+                    extra_length ? extras.data() : nullptr);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "generator/bank_format/sphere_bank_file.h"
 
@@ -23,3 +24,7 @@ bound_sphere bounding_sphere(const cell_record* cells, uint32_t cell_count);
 
 // One step of the export's jitter generator: a value in [-0.5, 0.5].
 float jitter_step(uint32_t& state);
+
+// Statistics, arrays, bounding sphere and file, in that order: the bank of the
+// filled map. False when the file was not written.
+bool write_map_bank(const std::string& bank_file);

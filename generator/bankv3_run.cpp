@@ -4,7 +4,6 @@
 
 #include "common/parameter_table.h"
 #include "generator/bank_export.h"
-#include "generator/bank_format/sphere_bank_file.h"
 #include "generator/chaos_game.h"
 #include "generator/generator_modes.h"
 #include "generator/generator_settings.h"
@@ -42,25 +41,7 @@ bool run_bankv3() {
 
   run_chaos_game(base_sphere_radius);
 
-  bank_header header{};
-  header.cell_count = sphere_map.cell_count;
-  header.sphere_count = sphere_map.sphere_count;
-  bank_statistics(header);
-  const uint32_t sphere_length = sphere_record_length(header.flags);
-  const uint32_t extra_length = extra_record_length(header.flags);
-  std::vector<cell_record> cells(header.cell_count);
-  std::vector<cell_end> cell_ends(header.cell_count);
-  std::vector<uint16_t> spheres(uint64_t{sphere_length} * header.sphere_count);
-  std::vector<uint16_t> extras(uint64_t{extra_length} * header.sphere_count);
-  export_map(cells.data(), cell_ends.data(), spheres.data(), extra_length ? extras.data() : nullptr, header.flags);
-  const bound_sphere bound = bounding_sphere(cells.data(), header.cell_count);
-  header.bound_center[0] = bound.x;
-  header.bound_center[1] = bound.y;
-  header.bound_center[2] = bound.z;
-  header.bound_radius = bound.radius;
-
-  const bool written = write_bank(settings.bank_file, header, sphere_length, extra_length, cells.data(),
-                                  cell_ends.data(), spheres.data(), extra_length ? extras.data() : nullptr);
+  const bool written = write_map_bank(settings.bank_file);
   if (written) {
     const std::string format = get_parameter_text("outputformat");
     if (format == "xyz" || format == "xyzw" || format == "xyzrgb" || format == "xyzwrgb") {

@@ -196,23 +196,7 @@ std::string reference_bank(const std::map<key_set, reference_leaf>& spheres, con
 
 // The bank as ifs-generate builds it from the filled sphere map.
 std::string program_bank(const std::string& file) {
-  bank_header header{};
-  header.cell_count = sphere_map.cell_count;
-  header.sphere_count = sphere_map.sphere_count;
-  bank_statistics(header);
-  const uint32_t sphere_length = sphere_record_length(header.flags), extra_length = extra_record_length(header.flags);
-  std::vector<cell_record> cells(header.cell_count);
-  std::vector<cell_end> ends(header.cell_count);
-  std::vector<uint16_t> spheres(size_t{sphere_length} * header.sphere_count);
-  std::vector<uint16_t> extras(size_t{extra_length} * header.sphere_count);
-  export_map(cells.data(), ends.data(), spheres.data(), extra_length ? extras.data() : nullptr, header.flags);
-  const bound_sphere bound = bounding_sphere(cells.data(), header.cell_count);
-  header.bound_center[0] = bound.x;
-  header.bound_center[1] = bound.y;
-  header.bound_center[2] = bound.z;
-  header.bound_radius = bound.radius;
-  EXPECT_TRUE(write_bank(file, header, sphere_length, extra_length, cells.data(), ends.data(), spheres.data(),
-                         extra_length ? extras.data() : nullptr));
+  EXPECT_TRUE(write_map_bank(file));
   return read_file(file);
 }
 

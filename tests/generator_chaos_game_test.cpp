@@ -10,6 +10,7 @@
 #include "generator/chaos_game.h"
 #include "generator/generator_settings.h"
 #include "generator/sphere_map.h"
+#include "sphere_map_leaves_for_tests.h"
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
 
@@ -296,24 +297,6 @@ TEST_F(chaos_fixture, LoopFillsTheMapExactlyAsDirectInsertionInDrawOrder) {
       {200000, 0, false, 0, 1}, {5, 1, false, 0, 1}, {17, 0, true, 0, 1}, {100000, 2, true, 1, 3},
       {100000, 1, false, 1, 2},
   };
-  auto leaves = [] {
-    std::vector<std::pair<std::vector<int>, sphere_map_leaf>> out;
-    const node_pool& n = sphere_map.nodes;
-    walk_tree(n, 0, [&](int16_t a, uint32_t t1) {
-      walk_tree(n, t1, [&](int16_t b, uint32_t t2) {
-        walk_tree(n, t2, [&](int16_t c, uint32_t t3) {
-          walk_tree(n, t3, [&](int16_t d, uint32_t t4) {
-            walk_tree(n, t4, [&](int16_t e, uint32_t t5) {
-              walk_tree(n, t5, [&](int16_t f, uint32_t leaf) {
-                out.push_back({{a, b, c, d, e, f}, sphere_map.leaves.at(leaf)});
-              });
-            });
-          });
-        });
-      });
-    });
-    return out;
-  };
   for (const variant& v : variants) {
     SCOPED_TRACE(testing::Message() << v.iterations << " iterations, grow mode " << v.grow_mode);
     reset_all();
@@ -340,7 +323,7 @@ TEST_F(chaos_fixture, LoopFillsTheMapExactlyAsDirectInsertionInDrawOrder) {
     if (!v.filter) {
       ASSERT_EQ(points.size(), v.iterations);
     }
-    const auto from_loop = leaves();
+    const auto from_loop = all_leaves();
     const uint32_t cells = sphere_map.cell_count, spheres = sphere_map.sphere_count;
     ASSERT_GT(spheres, 0u);
 
@@ -348,13 +331,13 @@ TEST_F(chaos_fixture, LoopFillsTheMapExactlyAsDirectInsertionInDrawOrder) {
     sphere_map.slice_index = v.slice_index;
     sphere_map.slice_count = v.slice_count;
     for (const ifs_point& p : points) insert_sample(p, v.grow_mode);
-    const auto direct = leaves();
+    const auto direct = all_leaves();
     EXPECT_EQ(sphere_map.cell_count, cells);
     EXPECT_EQ(sphere_map.sphere_count, spheres);
     ASSERT_EQ(from_loop.size(), direct.size());
     for (size_t i = 0; i < direct.size(); ++i) {
-      ASSERT_EQ(from_loop[i].first, direct[i].first);
-      ASSERT_EQ(std::memcmp(&from_loop[i].second, &direct[i].second, 6 * sizeof(float)), 0) << i;  // fields, not padding
+      ASSERT_EQ(from_loop[i].keys, direct[i].keys);
+      ASSERT_EQ(std::memcmp(&from_loop[i].leaf, &direct[i].leaf, 6 * sizeof(float)), 0) << i;  // fields, not padding
     }
   }
 }

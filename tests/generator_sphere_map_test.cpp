@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/sphere_map.h"
+#include "sphere_map_leaves_for_tests.h"
 
 namespace {
 
@@ -28,29 +29,6 @@ struct sphere_map_fixture : ::testing::Test {
     p.max_radius = 0.0f;
     p.draw = true;
     return p;
-  }
-  // Every leaf, with its six keys, in walk order.
-  struct found_leaf {
-    std::vector<int16_t> keys;
-    sphere_map_leaf leaf;
-  };
-  static std::vector<found_leaf> all_leaves() {
-    std::vector<found_leaf> out;
-    const node_pool& n = sphere_map.nodes;
-    walk_tree(n, 0, [&](int16_t a, uint32_t t1) {
-      walk_tree(n, t1, [&](int16_t b, uint32_t t2) {
-        walk_tree(n, t2, [&](int16_t c, uint32_t t3) {
-          walk_tree(n, t3, [&](int16_t d, uint32_t t4) {
-            walk_tree(n, t4, [&](int16_t e, uint32_t t5) {
-              walk_tree(n, t5, [&](int16_t f, uint32_t leaf) {
-                out.push_back({{a, b, c, d, e, f}, sphere_map.leaves.at(leaf)});
-              });
-            });
-          });
-        });
-      });
-    });
-    return out;
   }
 };
 
@@ -125,7 +103,7 @@ TEST_F(sphere_map_fixture, KeysOfASample) {
   ASSERT_EQ(leaves.size(), 1u);
   // cx = round(15.4) = 15, fx = 200 - 13 * 15 = 5; cy = -31, fy = -400 + 403 = 3;
   // z: 0.0616 -> 0, 0.8 -> 1.
-  EXPECT_EQ(leaves[0].keys, (std::vector<int16_t>{15, -31, 0, 5, 3, 1}));
+  EXPECT_EQ(leaves[0].keys, (std::array<int16_t, 6>{15, -31, 0, 5, 3, 1}));
 }
 
 TEST_F(sphere_map_fixture, UnusableSamplesAreDropped) {
