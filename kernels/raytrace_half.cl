@@ -224,6 +224,52 @@ inline ray_cone load_cone(__local const float4* at) {
   return k;
 }
 
+// A work-group is cut into blocks of BLOCK items; each block shares one cone and
+// one list of the cells that cone reaches. The last block takes every item
+// beyond the others (larger work-groups than the lists were made for only bound
+// it less tightly).
+typedef struct {
+  uint local_id, block, block_first, block_end;
+  __local uint* list;
+} cell_block;
+
+inline cell_block block_of_item(__local uint* lists) {
+  cell_block b;
+  b.local_id = (uint)get_local_id(0);
+  const uint local_size = (uint)get_local_size(0);
+  b.block = min(b.local_id / BLOCK, (uint)MAX_BLOCKS - 1u);
+  b.block_first = b.block * BLOCK;
+  b.block_end = b.block == MAX_BLOCKS - 1 ? local_size : min(b.block_first + BLOCK, local_size);
+  b.list = lists + b.block * LIST_LENGTH;
+  return b;
+}
+
+// The block's first item lists the next chunk of cells its cone reaches. Every
+// item of the group must call it: it ends with a barrier.
+inline void list_next_cells(const cell_block* b, __local float4* cones, __local uint* block_next,
+                            __local uint* block_count, __global const half* cells, uint last_cell,
+                            __local uint* cells_left) {
+  if (b->local_id == b->block_first) {
+    uint next = block_next[b->block];
+    ray_cone cone = load_cone(cones + 3 * b->block);
+    block_count[b->block] = next <= last_cell ? list_cells(&cone, cells, &next, last_cell, b->list) : 0;
+    block_next[b->block] = next;
+  }
+  if (b->local_id == 0) *cells_left = 0;
+  barrier(CLK_LOCAL_MEM_FENCE);
+}
+
+// After a chunk: whether any block of the group has cells left. Every item of
+// the group must call it.
+inline bool cells_left_in_group(const cell_block* b, __local uint* block_next, uint last_cell,
+                                __local uint* cells_left) {
+  if (b->local_id == b->block_first && block_next[b->block] <= last_cell) *cells_left = 1;
+  barrier(CLK_LOCAL_MEM_FENCE);
+  const uint more = *cells_left;
+  barrier(CLK_LOCAL_MEM_FENCE);
+  return more != 0;
+}
+
 // ---------------------------------------------------------------------------
 // Distance kernels
 
@@ -405,14 +451,9 @@ inline void trace_distance(__global const half* positions, __global const half* 
                         default_radius);
   store_hit(&r, hits, extras, defaults, has_reflection, has_color);
 #else
-  const uint local_id = (uint)get_local_id(0);
-  const uint local_size = (uint)get_local_size(0);
-  // The last block takes every item beyond the others (larger work-groups
-  // than the lists were made for only bound it less tightly).
-  const uint block = min(local_id / BLOCK, (uint)MAX_BLOCKS - 1u);
-  const uint block_first = block * BLOCK;
-  const uint block_end = block == MAX_BLOCKS - 1 ? local_size : min(block_first + BLOCK, local_size);
-  __local uint* list = lists + block * LIST_LENGTH;
+  const cell_block b = block_of_item(lists);
+  const uint local_id = b.local_id, block = b.block, block_first = b.block_first;
+  __local uint* list = b.list;
 
   // Only local memory carries the block's cone and scan position from one
   // chunk of its cell list to the next.
@@ -420,7 +461,7 @@ inline void trace_distance(__global const half* positions, __global const half* 
     ray_cone cone;
     // The block's first item bounds the block's active rays by a cone.
     const uint group_first = (uint)get_global_id(0) - local_id;
-    const uint items = block_end - block_first;
+    const uint items = b.block_end - block_first;
     cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
     for (uint i = 0; i < items; ++i) {
       distance_ray q;
@@ -445,24 +486,12 @@ inline void trace_distance(__global const half* positions, __global const half* 
       store_cone(&cone, cones + 3 * block);
     }
   }
-  for (;;) {
-    if (local_id == block_first) {
-      uint next = block_next[block];
-      ray_cone cone = load_cone(cones + 3 * block);
-      block_count[block] = next <= last_cell ? list_cells(&cone, cells, &next, last_cell, list) : 0;
-      block_next[block] = next;
-    }
-    if (local_id == 0) *cells_left = 0;
-    barrier(CLK_LOCAL_MEM_FENCE);
+  do {
+    list_next_cells(&b, cones, block_next, block_count, cells, last_cell, cells_left);
     if (r.active)
       trace_cells(positions, cells, cell_ends, list, block_count[block], first_sphere,
                   end_sphere, &r, has_radius, default_radius);
-    if (local_id == block_first && block_next[block] <= last_cell) *cells_left = 1;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    uint more = *cells_left;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    if (!more) break;
-  }
+  } while (cells_left_in_group(&b, block_next, last_cell, cells_left));
   store_hit(&r, hits, extras, defaults, has_reflection, has_color);
 #endif
 }
@@ -553,14 +582,9 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
                             has_radius, default_radius);
 #else
 
-  const uint local_id = (uint)get_local_id(0);
-  const uint local_size = (uint)get_local_size(0);
-  // The last block takes every item beyond the others (larger work-groups
-  // than the lists were made for only bound it less tightly).
-  const uint block = min(local_id / BLOCK, (uint)MAX_BLOCKS - 1u);
-  const uint block_first = block * BLOCK;
-  const uint block_end = block == MAX_BLOCKS - 1 ? local_size : min(block_first + BLOCK, local_size);
-  __local uint* list = lists + block * LIST_LENGTH;
+  const cell_block b = block_of_item(lists);
+  const uint local_id = b.local_id, block = b.block, block_first = b.block_first;
+  __local uint* list = b.list;
 
   // All segments of a block end at the light: the cone has its apex there.
   // Only local memory carries the block's cone and scan position from one
@@ -568,7 +592,7 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
   if (local_id == block_first) {
     ray_cone cone;
     const uint group_first = id - local_id;
-    const uint items = block_end - block_first;
+    const uint items = b.block_end - block_first;
     cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
     for (uint i = 0; i < items; ++i) {
       shadow_ray q;
@@ -592,24 +616,12 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
       store_cone(&cone, cones + 3 * block);
     }
   }
-  for (;;) {
-    if (local_id == block_first) {
-      uint next = block_next[block];
-      ray_cone cone = load_cone(cones + 3 * block);
-      block_count[block] = next <= last_cell ? list_cells(&cone, cells, &next, last_cell, list) : 0;
-      block_next[block] = next;
-    }
-    if (local_id == 0) *cells_left = 0;
-    barrier(CLK_LOCAL_MEM_FENCE);
+  do {
+    list_next_cells(&b, cones, block_next, block_count, cells, last_cell, cells_left);
     if (r.active && !blocked)
       blocked = segment_blocked(positions, cells, cell_ends, list, block_count[block],
                                 first_sphere, end_sphere, &r, has_radius, default_radius);
-    if (local_id == block_first && block_next[block] <= last_cell) *cells_left = 1;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    uint more = *cells_left;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    if (!more) break;
-  }
+  } while (cells_left_in_group(&b, block_next, last_cell, cells_left));
 #endif
   if (blocked) points[id].mask |= mask_bit;
 }
