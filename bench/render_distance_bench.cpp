@@ -29,6 +29,7 @@
 #include "renderer/gpu/opencl_setup.h"
 #include "renderer/gpu/opencl_shadow_pass.h"
 #include "renderer/ray_buffers.h"
+#include "tests/brute_force_kernels.h"
 
 namespace {
 
@@ -212,33 +213,6 @@ double time_shadow_pass(const rays& r, int repeats, size_t* points_out, size_t* 
   return best;
 }
 
-// Replaces the distance kernels by the brute-force build of the same sources.
-void use_brute_force_kernels() {
-  std::vector<std::string> sources = opencl_program_sources(nullptr);
-  std::vector<const char*> texts;
-  std::vector<size_t> lengths;
-  for (const std::string& s : sources) {
-    texts.push_back(s.c_str());
-    lengths.push_back(s.size());
-  }
-  cl_int code = CL_SUCCESS;
-  cl_program program = clCreateProgramWithSource(opencl_state.context,
-                                                 static_cast<cl_uint>(texts.size()), texts.data(),
-                                                 lengths.data(), &code);
-  cl_device_id device = opencl_state.device();
-  if (code != CL_SUCCESS ||
-      clBuildProgram(program, 1, &device, "-DANIM=0 -DWIDTH=0 -DHEIGHT=0 -DDISTMAP_BRUTE_FORCE",
-                     nullptr, nullptr) != CL_SUCCESS) {
-    std::fprintf(stderr, "brute-force build failed\n");
-    std::exit(1);
-  }
-  for (int v = 0; v < 8; ++v) {
-    clReleaseKernel(opencl_state.distmap_kernels[v]);
-    opencl_state.distmap_kernels[v] = clCreateKernel(program, distmap_kernel_name(v).c_str(), &code);
-  }
-  clReleaseProgram(program);  // the kernels keep it alive
-}
-
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -315,7 +289,10 @@ int main(int argc, char** argv) {
     std::printf("shadow pass, one light: %.3f s for %zu points (%zu in shadow), %.3g points/s\n",
                 ts, points, blocked, double(points) / ts);
 
-    use_brute_force_kernels();
+    if (!use_brute_force_kernels(0, 0)) {
+      std::fprintf(stderr, "brute-force build failed\n");
+      return 1;
+    }
     rays brute(brute_width, brute_width);
     double tb = time_pass(brute, 1);
     std::printf("distance pass, brute-force kernel, %dx%d: %.3f s, %.3g rays/s, %zu hits\n",

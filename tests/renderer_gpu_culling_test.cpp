@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "renderer/gpu/opencl_shadow_pass.h"
+#include "brute_force_kernels.h"
 #include "renderer_gpu_fixture.h"
 
 namespace {
@@ -212,38 +213,6 @@ class gpu_culling_test : public ::testing::Test {
     banks.reset();
   }
 
-  // Swaps the distance and shadow kernels for brute-force builds of the same sources.
-  void use_brute_force_kernels() {
-    std::vector<std::string> sources = opencl_program_sources(nullptr);
-    std::vector<const char*> texts;
-    std::vector<size_t> lengths;
-    for (const std::string& s : sources) {
-      texts.push_back(s.c_str());
-      lengths.push_back(s.size());
-    }
-    cl_int code = CL_SUCCESS;
-    cl_program program = clCreateProgramWithSource(
-        opencl_state.context, static_cast<cl_uint>(texts.size()), texts.data(), lengths.data(), &code);
-    ASSERT_EQ(code, CL_SUCCESS);
-    cl_device_id device = opencl_state.device();
-    const std::string options = "-DANIM=0 -DWIDTH=" + std::to_string(width) + " -DHEIGHT=" +
-                                std::to_string(height) +
-                                " -DDISTMAP_BRUTE_FORCE -DSHADOW_BRUTE_FORCE";
-    ASSERT_EQ(clBuildProgram(program, 1, &device, options.c_str(), nullptr, nullptr), CL_SUCCESS);
-    for (int v = 0; v < 8; ++v) {
-      clReleaseKernel(opencl_state.distmap_kernels[v]);
-      opencl_state.distmap_kernels[v] = clCreateKernel(program, distmap_kernel_name(v).c_str(), &code);
-      ASSERT_EQ(code, CL_SUCCESS);
-    }
-    for (int j = 0; j < 2; ++j) {
-      clReleaseKernel(opencl_state.shadow_kernels[j]);
-      opencl_state.shadow_kernels[j] =
-          clCreateKernel(program, ("shadow" + std::to_string(j)).c_str(), &code);
-      ASSERT_EQ(code, CL_SUCCESS);
-    }
-    clReleaseProgram(program);  // the kernels keep it alive
-  }
-
   void distance_pass(ray_set& rays, int32_t slice_size) {
     clear_cl_buffers();
     create_image_buffers(rays.directions.data(), rays.hits.data(), rays.origins.data(), width,
@@ -297,7 +266,7 @@ class gpu_culling_test : public ::testing::Test {
     distance_pass(culled_sliced, 7);
     shadow_pass(culled_points, lights, 0);
     shadow_pass(culled_sliced_points, lights, 7);
-    use_brute_force_kernels();
+    ASSERT_TRUE(use_brute_force_kernels(width, height));
     distance_pass(brute, 0);
     shadow_pass(brute_points, lights, 0);
     EXPECT_EQ(std::memcmp(culled.hits.data(), culled_sliced.hits.data(), culled.hits.size() * 48), 0);
@@ -445,7 +414,7 @@ TEST_F(gpu_culling_test, tiny_sphere_sticking_out_of_its_rounded_cell_record) {
   std::vector<shadow_point> culled_points = points, brute_points = points;
   distance_pass(culled, 0);
   shadow_pass(culled_points, {light}, 0);
-  use_brute_force_kernels();
+  ASSERT_TRUE(use_brute_force_kernels(width, height));
   distance_pass(brute, 0);
   shadow_pass(brute_points, {light}, 0);
   int hits = 0, blocked = 0;
