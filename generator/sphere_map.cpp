@@ -136,6 +136,15 @@ uint32_t new_leaf() {
 
 bool node_full(const sphere_map_node& node) { return node.keys[keys_per_node - 1] != empty_key; }
 
+// Both splits give keys 5-6 of a full node, with their children, to a new right node.
+void copy_upper_half(const sphere_map_node& full, sphere_map_node& right) {
+  for (uint32_t i = 0; i < 2; ++i) {
+    right.keys[i] = full.keys[4 + i];
+    right.values[i] = full.values[4 + i];
+  }
+  for (uint32_t i = 0; i < 3; ++i) right.children[i] = full.children[4 + i];
+}
+
 // Splits the full root R in place: keys 1-3 go to a new left node, keys 5-6 to a
 // new right node, R keeps key 4; so a tree's root never changes its index.
 void split_root(uint32_t root) {
@@ -149,11 +158,7 @@ void split_root(uint32_t root) {
     l.values[i] = r.values[i];
   }
   for (uint32_t i = 0; i < 4; ++i) l.children[i] = r.children[i];
-  for (uint32_t i = 0; i < 2; ++i) {
-    m.keys[i] = r.keys[4 + i];
-    m.values[i] = r.values[4 + i];
-  }
-  for (uint32_t i = 0; i < 3; ++i) m.children[i] = r.children[4 + i];
+  copy_upper_half(r, m);
   const int16_t middle_key = r.keys[3];
   const uint32_t middle_value = r.values[3];
   clear_node(r);
@@ -170,11 +175,7 @@ void split_child(uint32_t parent, uint32_t slot) {
   sphere_map_node& n = sphere_map.nodes.at(parent);
   sphere_map_node& c = sphere_map.nodes.at(n.children[slot]);
   sphere_map_node& m = sphere_map.nodes.at(right);
-  for (uint32_t i = 0; i < 2; ++i) {
-    m.keys[i] = c.keys[4 + i];
-    m.values[i] = c.values[4 + i];
-  }
-  for (uint32_t i = 0; i < 3; ++i) m.children[i] = c.children[4 + i];
+  copy_upper_half(c, m);
   const int16_t middle_key = c.keys[3];
   const uint32_t middle_value = c.values[3];
   for (uint32_t i = 3; i < keys_per_node; ++i) {
