@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/parameter_table.h"
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/gpu/gpu_error.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "renderer/config/bank_stream.h"
 #include "test_support.h"
 
