@@ -10,6 +10,7 @@
 #include "renderer/config/background.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
+#include "renderer/gpu/opencl_buffers.h"
 #include "renderer/gpu/opencl_distance_pass.h"
 #include "renderer/gpu/opencl_shadow_pass.h"
 #include "renderer/light_samples.h"

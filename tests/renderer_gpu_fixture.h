@@ -18,6 +18,7 @@
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
+#include "renderer/gpu/opencl_buffers.h"
 #include "renderer/gpu/opencl_distance_pass.h"
 #include "renderer/gpu/opencl_setup.h"
 #include "renderer/ray_buffers.h"

@@ -16,6 +16,10 @@ bool mem_bank_post::takes_part_in(int32_t pass_number) const {
   return false;
 }
 
+bool bank_is_traceable(const memory_manager_half& bank) {
+  return bank.sphere_count != 0 && bank.cell_count != 0;
+}
+
 memory_manager_half::~memory_manager_half() {
   if (loader.joinable()) loader.join();
 }

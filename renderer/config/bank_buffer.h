@@ -60,3 +60,6 @@ class memory_manager_half : public bank_arrays {
   // of the reader but a lack of memory, which raises fatal_text "Out of memory".
   bool read_entry_file(mem_bank_post& entry);
 };
+
+// Whether a loaded bank can be traced: it needs cells as well as spheres.
+bool bank_is_traceable(const memory_manager_half& bank);

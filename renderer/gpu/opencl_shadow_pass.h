@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "renderer/ray_buffers.h"
+#include "renderer/gpu/gpu_records.h"
 
 // Sets, for every shadow point and light sample l of the group (at most 32),
 // bit l of the point's mask when a sphere of a bank of pass_number blocks the
