@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
                                std::to_string(width) + "\n");
     read_settings_file("size.txt");
     if (open_banks("banks.txt") != 0) return 1;
-    setup_opencl(0, 0, "", 0);
+    setup_opencl(0, 0, "", 0, param_int("pic_width"), param_int("pic_height"));
 
     rays culled(width, width);
     time_pass(culled, 1);  // warm-up: first launch, bank load
