@@ -47,6 +47,8 @@ int32_t padded_count(int32_t point_count) {
 
 }  // namespace
 
+void release_shadow_scratch() { shadow_scratch = shadow_pass_scratch{}; }
+
 int cl_shadow_pass(shadow_point* points, int32_t slice_size, int32_t point_count,
                    const light_sample* lights, int32_t light_count, int32_t pass_number) {
   if (point_count <= 0) return 0;

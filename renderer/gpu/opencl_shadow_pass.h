@@ -26,3 +26,6 @@ void cl_shadow_launch(cl_kernel kernel, shadow_point* points, uint32_t first_cel
 // background kernel over every pixel. Failures raise gpu_error.
 void run_cl_background(hit_record* hits, ray_vector* directions, int32_t pass_number);
 void cl_background_pass(int32_t pass_number, hit_record* hits);
+
+// Frees the host arrays the shadow pass keeps from call to call.
+void release_shadow_scratch();
