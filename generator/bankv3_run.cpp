@@ -17,8 +17,8 @@ bool run_bankv3() {
   bool loaded = true;
   if (!settings.input_file.empty()) {
     define_builtin_parameters(static_cast<double>(settings.anim_frame));
-    loaded = read_scene_settings();
-    if (loaded) loaded = read_script_file();
+    loaded = read_scene_settings(settings.scene_file);
+    if (loaded) loaded = read_script_file(settings.input_file, settings.slice_index == 0);
   }
   if (loaded) loaded = check_transforms(error_text);
   if (!loaded) {

@@ -5,7 +5,6 @@
 
 #include "common/text_utils.h"
 #include "common/token_scanner.h"
-#include "generator/generator_settings.h"
 #include "generator/script/command_table.h"
 
 script_parser_state script_state;
@@ -95,7 +94,7 @@ bool parse_row(const std::string& text, std::size_t& position, std::string& erro
   return false;
 }
 
-bool parse_script(const std::string& script, bool print_messages) {
+bool parse_script(const std::string& script, const std::string& file_name, bool print_messages) {
   std::string text = strip_comments(script);
   // Only A-Z: bytes of other character sets stay as they are.
   for (char& c : text)
@@ -112,14 +111,14 @@ bool parse_script(const std::string& script, bool print_messages) {
     ok = parse_row(text, position, error_text, print_messages);
   }
   if (print_messages)
-    std::cout << "Error in " << settings.input_file << " on line " << row << ". " << error_text << "\n";
+    std::cout << "Error in " << file_name << " on line " << row << ". " << error_text << "\n";
   return false;
 }
 
-bool read_script_file() {
+bool read_script_file(const std::string& file_name, bool print_messages) {
   std::string raw;
   bool read = false;
-  if (std::FILE* file = std::fopen(settings.input_file.c_str(), "rb")) {
+  if (std::FILE* file = std::fopen(file_name.c_str(), "rb")) {
     char buffer[65536];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, got);
@@ -128,10 +127,10 @@ bool read_script_file() {
     std::fclose(file);
   }
   if (!read) {
-    std::cout << "Error opening file " << settings.input_file << "\n";
+    std::cout << "Error opening file " << file_name << "\n";
     return false;
   }
-  if (!parse_script(join_crlf(raw), settings.slice_index == 0)) return false;
+  if (!parse_script(join_crlf(raw), file_name, print_messages)) return false;
   build_xaos_rows();
   return true;
 }
