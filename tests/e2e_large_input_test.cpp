@@ -36,3 +36,18 @@ TEST(LargeInput, ManyVariablesTakeLinearTime) {
   EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
   EXPECT_NE(r.output.find("149999"), std::string::npos) << r.output.substr(0, 300);
 }
+
+// 2,000 maps, each with a 2,000-tag xaos row (one row given to all of them).
+TEST(LargeInput, LongXaosRowsOnManyMaps) {
+  temp_folder folder;
+  constexpr int maps = 2000;
+  std::string script;
+  for (int i = 0; i < maps; ++i) script += "xform\ntag t" + std::to_string(i) + "\nscale 0.5\n";
+  script += "ifs\nxaos";
+  for (int i = 0; i < maps; ++i) script += (i ? ", t" : " t") + std::to_string(i);
+  script += "\n";
+  write_text_file(folder.file("s.ifs"), script);
+  write_text_file(folder.file("scene.txt"), "");
+  const run_result r = run_limited({"bankv3", "s.ifs", "o.bank", "scene.txt", "0", "0", "1", "0"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+}
