@@ -68,6 +68,12 @@ const command_row command_table[] = {
     {"reflection", plain, id_reflection},
     {"draw", plain, id_draw},
 
+    // Shape transforms.
+    {"foci", plain, id_foci},
+    {"gnarl", plain, id_gnarl},
+    {"waves2", plain, id_waves2},
+    {"cube", plain, id_cube},
+
     // The map itself.
     {"weight", plain, id_weight},
 

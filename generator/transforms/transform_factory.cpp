@@ -6,6 +6,7 @@
 #include "generator/transforms/adder_support.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/shape_transforms.h"
 
 namespace {
 
@@ -69,6 +70,14 @@ const factory_row factory_table[] = {
      }},
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
+
+    // Shape transforms.
+    {id_foci, 0, [](const adder_args& a) { append<tf_foci>(a.map); }},
+    {id_gnarl, 5, [](const adder_args& a) { append<tf_gnarl>(a.map, a.n[0], a.n[1], a.n[2], a.n[3], a.n[4]); }},
+    {id_waves2, 6, [](const adder_args& a) {
+       append<tf_waves2>(a.map, a.n[0], a.n[1], a.n[2], a.n[3], a.n[4], a.n[5]);
+     }},
+    {id_cube, 3, [](const adder_args& a) { append<tf_cube>(a.map, a.n[0], a.n[1], a.n[2]); }},
 
     // The map itself.
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},
