@@ -5,6 +5,7 @@
 
 #include "generator/transforms/adder_support.h"
 #include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/classic_variations.h"
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/shape_transforms.h"
 
@@ -70,6 +71,29 @@ const factory_row factory_table[] = {
      }},
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
+
+    // Classic variations in space.
+    {id_power, 1, [](const adder_args& a) { add_power(a.map, a.n[0]); }},
+    {id_asinusoidal, 0, [](const adder_args& a) { append<tf_asinusoidal>(a.map); }},
+    {id_sinusoidal, 0, [](const adder_args& a) { append<tf_sinusoidal>(a.map); }},
+    {id_spherical, 0, [](const adder_args& a) { append<tf_spherical>(a.map); }},
+    {id_swirl, 0, [](const adder_args& a) { append<tf_swirl>(a.map); }},
+    {id_horseshoe, 0, [](const adder_args& a) { append<tf_horseshoe>(a.map); }},
+    {id_polar, 0, [](const adder_args& a) { append<tf_polar>(a.map); }},
+    {id_handkerchief, 0, [](const adder_args& a) { append<tf_handkerchief>(a.map); }},
+    {id_heart, 0, [](const adder_args& a) { append<tf_heart>(a.map); }},
+    {id_disc, 0, [](const adder_args& a) { append<tf_disc>(a.map); }},
+    {id_spiral, 0, [](const adder_args& a) { append<tf_spiral>(a.map); }},
+    {id_hyperbolic, 0, [](const adder_args& a) { append<tf_hyperbolic>(a.map); }},
+    {id_diamond, 0, [](const adder_args& a) { append<tf_diamond>(a.map); }},
+    {id_ex, 0, [](const adder_args& a) { append<tf_ex>(a.map); }},
+    {id_julia, 0, [](const adder_args& a) { append<tf_julia>(a.map); }},
+    {id_bent, 0, [](const adder_args& a) { append<tf_bent>(a.map); }},
+    {id_fisheye, 0, [](const adder_args& a) { append<tf_fisheye>(a.map); }},
+    {id_exponential, 0, [](const adder_args& a) { append<tf_exponential>(a.map); }},
+    {id_cosine, 0, [](const adder_args& a) { append<tf_cosine>(a.map); }},
+    {id_waves, 2, [](const adder_args& a) { add_waves(a.map, a.n[0], a.n[1]); }},
+    {id_popcorn, 1, [](const adder_args& a) { append<tf_popcorn>(a.map, a.n[0]); }},
 
     // Shape transforms.
     {id_foci, 0, [](const adder_args& a) { append<tf_foci>(a.map); }},
