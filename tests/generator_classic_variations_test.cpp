@@ -138,7 +138,7 @@ TEST(classic_variations, WithoutAPlaneWordTheSpaceClassIsCreated) {
       {id_hyperbolic, {}, plane_none, typeid(tf_hyperbolic)}, {id_diamond, {}, plane_none, typeid(tf_diamond)},
       {id_ex, {}, plane_none, typeid(tf_ex)}, {id_julia, {}, plane_none, typeid(tf_julia)},
       {id_bent, {}, plane_none, typeid(tf_bent)}, {id_waves, {1, 2}, plane_none, typeid(tf_waves)},
-      {id_fisheye, {}, plane_none, typeid(tf_fisheye)},
+      {id_waves, {1, 2}, plane_yz, typeid(tf_waves)}, {id_fisheye, {}, plane_none, typeid(tf_fisheye)},
       {id_popcorn, {0.5}, plane_none, typeid(tf_popcorn)}, {id_exponential, {}, plane_none, typeid(tf_exponential)},
       {id_cosine, {}, plane_none, typeid(tf_cosine)},
   };
@@ -176,10 +176,11 @@ TEST(classic_variations, AddersStoreTheirNumbersAndSkipTheIdentity) {
 
 TEST(classic_variations, AcceptedNumberCounts) {
   struct { uint32_t id; size_t count; bool accepted; } cases[] = {
-      {id_power, 1, true}, {id_power, 2, false}, {id_sinusoidal, 0, true},
+      {id_power, 0, true}, {id_power, 1, true}, {id_power, 2, false}, {id_sinusoidal, 0, true},
       {id_sinusoidal, 1, false}, {id_asinusoidal, 0, true}, {id_asinusoidal, 1, false}, {id_swirl, 1, false},
       {id_cosine, 0, true}, {id_waves, 0, false}, {id_waves, 1, false}, {id_waves, 2, true}, {id_waves, 3, false},
-      {id_waves, 5, false}, {id_popcorn, 0, false}, {id_popcorn, 1, true}, {id_popcorn, 3, false},
+      {id_waves, 4, true}, {id_waves, 5, false}, {id_popcorn, 0, false}, {id_popcorn, 1, true},
+      {id_popcorn, 2, true}, {id_popcorn, 3, false},
   };
   for (auto& c : cases) {
     xform map;
