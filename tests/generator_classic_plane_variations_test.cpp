@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "common/parameter_table.h"
+#include "generator/generator_state.h"
 #include "generator/script/script_file.h"
 #include "generator/transforms/classic_plane_variations.h"
 #include "generator/transforms/classic_variations.h"
@@ -315,9 +316,7 @@ TEST(classic_plane_variations, PlanesChooseTheClass) {
 
 // Each keyword with and without plane words, read by the script.
 TEST(classic_plane_variations, ScriptKeywordsAndPlaneWords) {
-  reset_model();
-  reset_script_state();
-  reset_parameter_table();
+  reset_generator_state();
   define_builtin_parameters(0);
   const std::string script =
       "xform\n"
@@ -325,7 +324,7 @@ TEST(classic_plane_variations, ScriptKeywordsAndPlaneWords) {
       "polar xy\nhandkerchief\nheart xz\ndisc yz\nspiral xy\nhyperbolic xz\ndiamond\nex yz\njulia xy\n"
       "bent\nwaves 0.5, 2\nwaves yz, 1, 2, 3, 4\nfisheye xz\npopcorn xz, 0.2, 0.3\npopcorn yz, 0.4\n"
       "popcorn 0.1\nexponential xy\ncosine\n";
-  ASSERT_TRUE(parse_script(script, false));
+  ASSERT_TRUE(parse_script(script, "s.ifs", false));
   ASSERT_EQ(model.xform_list.size(), 1u);
   const std::type_info* expected[] = {
       &typeid(tf_power_xy), &typeid(tf_power), &typeid(tf_power), &typeid(tf_sinusoidal_yz),
@@ -346,10 +345,8 @@ TEST(classic_plane_variations, ScriptKeywordsAndPlaneWords) {
   EXPECT_EQ(dynamic_cast<tf_popcorn_xz&>(*made[21]).strength_b, 0.3);
   EXPECT_EQ(dynamic_cast<tf_popcorn_yz&>(*made[22]).strength_b, 0.4);
   // asinusoidal takes no plane word: the word reads as a number, which it refuses.
-  reset_model();
-  reset_script_state();
-  EXPECT_FALSE(parse_script("xform\nasinusoidal xy\n", false));
-  reset_model();
-  reset_script_state();
-  reset_parameter_table();
+  reset_generator_state();
+  define_builtin_parameters(0);
+  EXPECT_FALSE(parse_script("xform\nasinusoidal xy\n", "s.ifs", false));
+  reset_generator_state();
 }
