@@ -464,9 +464,7 @@ inline void gather_candidates(const trace_args* a, __local group_local* sh, uint
     const uint first = count;
     for (uint s = *at; s < *at + take; ++s) {
       float4 sp = load_sphere(a->positions, s, cell, a->has_radius, a->default_radius);
-      // Segments to a light spread widely within a sub-block: for them the
-      // cell test that each ray makes culls about as well, for less work.
-      if (a->kind == RAYS_SHADOW || cone_reaches(&cone, sp)) {
+      if (cone_reaches(&cone, sp)) {
         sh->spheres[base + count] = sp;
         sh->index[base + count] = s;
         ++count;
