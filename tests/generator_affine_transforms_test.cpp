@@ -3,7 +3,9 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "generator/generator_state.h"
 #include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
 
 namespace {
@@ -29,8 +31,8 @@ double stepped_angle(double degrees) {
 }
 
 struct affine_fixture : ::testing::Test {
-  void SetUp() override { reset_global_center(); }
-  void TearDown() override { reset_global_center(); }
+  void SetUp() override { reset_generator_state(); }
+  void TearDown() override { reset_generator_state(); }
   xform map;
   ifs_point run(ifs_point p) {
     for (auto& t : map.transforms) EXPECT_EQ(t->apply(p), 0u);
@@ -43,9 +45,11 @@ struct affine_fixture : ::testing::Test {
 TEST_F(affine_fixture, IdentityNumbersAppendNothing) {
   const double nan = std::nan("");
   struct { uint32_t id; std::vector<double> numbers; } cases[] = {
-      {0, {1}}, {0, {nan}}, {0, {1, 1, 1}}, {0, {1, 1, 1, 1}}, {1, {0, 0, 0}}, {1, {0, -0.0, 0, 0}},
-      {52, {1, 1, 1, 0, 0, 0}}, {47, {1}}, {4, {360}}, {6, {0}}, {41, {-720}}, {44, {360}},
-      {3, {0, 0, 0, 90}}, {3, {0, 0, 1, 360}}, {3, {0, 0, 1, 0}},
+      {id_scale, {1}}, {id_scale, {nan}}, {id_scale, {1, 1, 1}}, {id_scale, {1, 1, 1, 1}}, {id_translate, {0, 0, 0}},
+      {id_translate, {0, -0.0, 0, 0}},
+      {id_linear, {1, 1, 1, 0, 0, 0}}, {id_power4d, {1}}, {id_rotate_x, {360}}, {id_rotate_z, {0}},
+      {id_rotate_xy, {-720}}, {id_rotate_xw, {360}},
+      {id_rotate, {0, 0, 0, 90}}, {id_rotate, {0, 0, 1, 360}}, {id_rotate, {0, 0, 1, 0}},
   };
   for (auto& c : cases) {
     xform m;
@@ -58,22 +62,23 @@ TEST_F(affine_fixture, FormulasMoveOnlyTheirCoordinates) {
   const double c = std::cos(stepped_angle(30)), s = std::sin(stepped_angle(30));
   const double x = 0.5, y = -1.5, z = 2.0, w = 3.0;
   struct { uint32_t id; std::vector<double> numbers; double ex, ey, ez, ew; } cases[] = {
-      {0, {2}, 1.0, -3.0, 4.0, w},
-      {0, {2, 3, 4}, 1.0, -4.5, 8.0, w},
-      {0, {2, 3, 4, 5}, 1.0, -4.5, 8.0, 15.0},
-      {1, {1, 2, 3}, 1.5, 0.5, 5.0, w},
-      {1, {1, 2, 3, 4}, 1.5, 0.5, 5.0, 7.0},
-      {52, {2, 3, 4, 1, 2, 3}, 2.0, -2.5, 11.0, w},
-      {13, {1, 2, 3, 4, 5, 6, 7, 8, 9}, (x * 1 + y * 2) + z * 3, (x * 4 + y * 5) + z * 6, (x * 7 + y * 8) + z * 9, w},
-      {4, {30}, x, c * y - s * z, c * z + s * y, w},
-      {44, {30}, x, c * y - s * z, c * z + s * y, w},
-      {5, {30}, c * x + s * z, y, c * z - s * x, w},
-      {45, {30}, c * x + s * z, y, c * z - s * x, w},
-      {6, {30}, c * x - s * y, c * y + s * x, z, w},
-      {46, {30}, c * x - s * y, c * y + s * x, z, w},
-      {41, {30}, x, y, c * z + s * w, c * w - s * z},
-      {42, {30}, c * x + s * w, y, z, c * w - s * x},
-      {43, {30}, x, c * y + s * w, z, c * w - s * y},
+      {id_scale, {2}, 1.0, -3.0, 4.0, w},
+      {id_scale, {2, 3, 4}, 1.0, -4.5, 8.0, w},
+      {id_scale, {2, 3, 4, 5}, 1.0, -4.5, 8.0, 15.0},
+      {id_translate, {1, 2, 3}, 1.5, 0.5, 5.0, w},
+      {id_translate, {1, 2, 3, 4}, 1.5, 0.5, 5.0, 7.0},
+      {id_linear, {2, 3, 4, 1, 2, 3}, 2.0, -2.5, 11.0, w},
+      {id_matrixmul, {1, 2, 3, 4, 5, 6, 7, 8, 9}, (x * 1 + y * 2) + z * 3, (x * 4 + y * 5) + z * 6,
+       (x * 7 + y * 8) + z * 9, w},
+      {id_rotate_x, {30}, x, c * y - s * z, c * z + s * y, w},
+      {id_rotate_xw, {30}, x, c * y - s * z, c * z + s * y, w},
+      {id_rotate_y, {30}, c * x + s * z, y, c * z - s * x, w},
+      {id_rotate_yw, {30}, c * x + s * z, y, c * z - s * x, w},
+      {id_rotate_z, {30}, c * x - s * y, c * y + s * x, z, w},
+      {id_rotate_zw, {30}, c * x - s * y, c * y + s * x, z, w},
+      {id_rotate_xy, {30}, x, y, c * z + s * w, c * w - s * z},
+      {id_rotate_yz, {30}, c * x + s * w, y, z, c * w - s * x},
+      {id_rotate_xz, {30}, x, c * y + s * w, z, c * w - s * y},
   };
   for (auto& t : cases) {
     map = xform();
@@ -89,6 +94,42 @@ TEST_F(affine_fixture, FormulasMoveOnlyTheirCoordinates) {
     EXPECT_EQ(p.radius, before.radius);
     EXPECT_EQ(p.reflection, before.reflection);
     EXPECT_EQ(p.draw, before.draw);
+  }
+}
+
+// The plane rotations are one formula over six coordinate pairs: on many points
+// and angles they give, bit for bit, the rotations written out coordinate by
+// coordinate.
+TEST_F(affine_fixture, PlaneRotationsMatchTheirWrittenOutFormulas) {
+  uint64_t state = 0x9e3779b97f4a7c15ULL;
+  auto next = [&state] {
+    state ^= state << 13; state ^= state >> 7; state ^= state << 17;
+    return static_cast<double>(static_cast<int64_t>(state)) * 1e-18;
+  };
+  const uint32_t ids[] = {id_rotate_x, id_rotate_y, id_rotate_z, id_rotate_xy, id_rotate_yz, id_rotate_xz};
+  for (int i = 0; i < 2000; ++i) {
+    const double degrees = next() * 50.0;
+    const double x = next(), y = next(), z = next(), w = next();
+    const double a = stepped_angle(degrees), c = std::cos(a), s = std::sin(a);
+    for (uint32_t id : ids) {
+      map = xform();
+      ASSERT_TRUE(add_transform(map, id, {degrees}, 0));
+      if (map.transforms.empty()) continue;  // the angle reduced to 0
+      ifs_point e = make_point(x, y, z, w);
+      switch (id) {
+        case id_rotate_x: e.y = c * y - s * z; e.z = c * z + s * y; break;
+        case id_rotate_y: e.x = c * x + s * z; e.z = c * z - s * x; break;
+        case id_rotate_z: e.x = c * x - s * y; e.y = c * y + s * x; break;
+        case id_rotate_xy: e.w = c * w - s * z; e.z = c * z + s * w; break;
+        case id_rotate_yz: e.x = c * x + s * w; e.w = c * w - s * x; break;
+        case id_rotate_xz: e.w = c * w - s * y; e.y = c * y + s * w; break;
+      }
+      const ifs_point p = run(make_point(x, y, z, w));
+      ASSERT_EQ(p.x, e.x) << id;
+      ASSERT_EQ(p.y, e.y) << id;
+      ASSERT_EQ(p.z, e.z) << id;
+      ASSERT_EQ(p.w, e.w) << id;
+    }
   }
 }
 
@@ -132,15 +173,16 @@ TEST_F(affine_fixture, QuaternionAndPower4dKeepTheirOrderOfOperations) {
 
 TEST_F(affine_fixture, RotationsTurnTheRightWay) {
   struct { uint32_t id; double ax, ay, az; ifs_point from; double ex, ey, ez; } cases[] = {
-      {4, 0, 0, 0, make_point(0, 1, 0), 0, 0, 1},   // about x: y towards z
-      {5, 0, 0, 0, make_point(0, 0, 1), 1, 0, 0},   // about y: z towards x
-      {6, 0, 0, 0, make_point(1, 0, 0), 0, 1, 0},   // about z: x towards y
-      {3, 0, 0, 2, make_point(1, 0, 0), 0, 1, 0},   // axis (0, 0, 2) is the z axis
-      {3, 1, 0, 0, make_point(0, 1, 0), 0, 0, 1},
+      {id_rotate_x, 0, 0, 0, make_point(0, 1, 0), 0, 0, 1},   // about x: y towards z
+      {id_rotate_y, 0, 0, 0, make_point(0, 0, 1), 1, 0, 0},   // about y: z towards x
+      {id_rotate_z, 0, 0, 0, make_point(1, 0, 0), 0, 1, 0},   // about z: x towards y
+      {id_rotate, 0, 0, 2, make_point(1, 0, 0), 0, 1, 0},   // axis (0, 0, 2) is the z axis
+      {id_rotate, 1, 0, 0, make_point(0, 1, 0), 0, 0, 1},
   };
   for (auto& c : cases) {
     map = xform();
-    std::vector<double> numbers = c.id == 3 ? std::vector<double>{c.ax, c.ay, c.az, 90} : std::vector<double>{90};
+    std::vector<double> numbers =
+        c.id == id_rotate ? std::vector<double>{c.ax, c.ay, c.az, 90} : std::vector<double>{90};
     ASSERT_TRUE(add_transform(map, c.id, numbers, 0));
     const ifs_point p = run(c.from);
     EXPECT_NEAR(p.x, c.ex, 1e-15) << c.id;

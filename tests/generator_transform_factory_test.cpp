@@ -4,23 +4,28 @@
 
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
 
 TEST(transform_factory, AcceptsOnlyTheListedCounts) {
   struct { uint32_t id; size_t count; bool accepted; } cases[] = {
-      {0, 0, false}, {0, 1, true}, {0, 2, false}, {0, 3, true}, {0, 4, true}, {0, 5, false},
-      {1, 2, false}, {1, 3, true}, {1, 4, true},
-      {3, 4, true}, {3, 1, false}, {3, 2, false},
-      {4, 1, true}, {4, 2, false}, {41, 1, true}, {43, 0, false}, {46, 1, true},
-      {13, 9, true}, {13, 8, false}, {52, 6, true}, {52, 3, false},
-      {14, 1, true}, {14, 0, false}, {14, 2, false},
-      {2, 0, true}, {2, 1, false}, {2, 2, true}, {2, 3, true}, {2, 4, false},
-      {7, 1, true}, {7, 0, false}, {8, 1, true}, {8, 2, true}, {8, 3, false}, {8, 0, false},
-      {9, 1, true}, {9, 2, false}, {49, 1, true}, {49, 0, false},
-      {15, 0, true}, {15, 1, false}, {16, 0, true}, {47, 1, true}, {47, 0, false},
+      {id_scale, 0, false}, {id_scale, 1, true}, {id_scale, 2, false}, {id_scale, 3, true}, {id_scale, 4, true},
+      {id_scale, 5, false},
+      {id_translate, 2, false}, {id_translate, 3, true}, {id_translate, 4, true},
+      {id_rotate, 4, true}, {id_rotate, 1, false}, {id_rotate, 2, false},
+      {id_rotate_x, 1, true}, {id_rotate_x, 2, false}, {id_rotate_xy, 1, true}, {id_rotate_xz, 0, false},
+      {id_rotate_zw, 1, true},
+      {id_matrixmul, 9, true}, {id_matrixmul, 8, false}, {id_linear, 6, true}, {id_linear, 3, false},
+      {id_weight, 1, true}, {id_weight, 0, false}, {id_weight, 2, false},
+      {id_color, 0, true}, {id_color, 1, false}, {id_color, 2, true}, {id_color, 3, true}, {id_color, 4, false},
+      {id_sphere_radius, 1, true}, {id_sphere_radius, 0, false}, {id_sphere_grow, 1, true}, {id_sphere_grow, 2, true},
+      {id_sphere_grow, 3, false}, {id_sphere_grow, 0, false},
+      {id_reflection, 1, true}, {id_reflection, 2, false}, {id_draw, 1, true}, {id_draw, 0, false},
+      {id_center, 0, true}, {id_center, 1, false}, {id_decenter, 0, true}, {id_power4d, 1, true},
+      {id_power4d, 0, false},
       // Ids that no keyword uses, the stack operations and ids out of range.
       {17, 0, false}, {20, 1, false}, {48, 1, false}, {51, 0, false}, {84, 0, false},
-      {89, 0, false}, {90, 0, false}, {1000, 1, false},
+      {id_runstack, 0, false}, {id_clearstack, 0, false}, {1000, 1, false},
   };
   for (auto& c : cases) {
     xform map;
@@ -38,19 +43,23 @@ TEST(transform_factory, AcceptsOnlyTheListedCounts) {
 
 TEST(transform_factory, CreatesTheClassOfTheIdAndCount) {
   struct { uint32_t id; std::vector<double> numbers; const std::type_info& type; } cases[] = {
-      {0, {2}, typeid(tf_scale)}, {0, {2, 1, 1}, typeid(tf_scale)}, {0, {1, 1, 1, 2}, typeid(tf_scale4d)},
-      {1, {0, 0, 1}, typeid(tf_translate)}, {1, {0, 0, 0, 1}, typeid(tf_translate4d)},
-      {3, {1, 1, 1, 10}, typeid(tf_quaternion_rotate)},
-      {4, {10}, typeid(tf_complex_rotatex)}, {5, {10}, typeid(tf_complex_rotatey)},
-      {6, {10}, typeid(tf_complex_rotatez)}, {41, {10}, typeid(tf_complex_rotatexy)},
-      {42, {10}, typeid(tf_complex_rotateyz)}, {43, {10}, typeid(tf_complex_rotatexz)},
-      {44, {10}, typeid(tf_complex_rotatex)}, {45, {10}, typeid(tf_complex_rotatey)},
-      {46, {10}, typeid(tf_complex_rotatez)},
-      {13, {1, 0, 0, 0, 1, 0, 0, 0, 1}, typeid(tf_matrixmul)}, {15, {}, typeid(tf_center)},
-      {16, {}, typeid(tf_decenter)}, {2, {}, typeid(tf_color_palette2)}, {2, {0, 1}, typeid(tf_color_palette)},
-      {2, {1, 0, 0}, typeid(tf_color_rgb)}, {7, {0.1}, typeid(tf_sphere_size)}, {8, {0.1}, typeid(tf_sphere_grow)},
-      {8, {0.1, 0.2}, typeid(tf_sphere_grow_max)}, {9, {0.5}, typeid(tf_reflection)},
-      {49, {0}, typeid(tf_drawsphere)}, {47, {3}, typeid(tf_power4d)}, {52, {1, 1, 1, 0, 0, 1}, typeid(tf_linear)},
+      {id_scale, {2}, typeid(tf_scale)}, {id_scale, {2, 1, 1}, typeid(tf_scale)},
+      {id_scale, {1, 1, 1, 2}, typeid(tf_scale4d)},
+      {id_translate, {0, 0, 1}, typeid(tf_translate)}, {id_translate, {0, 0, 0, 1}, typeid(tf_translate4d)},
+      {id_rotate, {1, 1, 1, 10}, typeid(tf_quaternion_rotate)},
+      {id_rotate_x, {10}, typeid(tf_complex_rotatex)}, {id_rotate_y, {10}, typeid(tf_complex_rotatey)},
+      {id_rotate_z, {10}, typeid(tf_complex_rotatez)}, {id_rotate_xy, {10}, typeid(tf_complex_rotatexy)},
+      {id_rotate_yz, {10}, typeid(tf_complex_rotateyz)}, {id_rotate_xz, {10}, typeid(tf_complex_rotatexz)},
+      {id_rotate_xw, {10}, typeid(tf_complex_rotatex)}, {id_rotate_yw, {10}, typeid(tf_complex_rotatey)},
+      {id_rotate_zw, {10}, typeid(tf_complex_rotatez)},
+      {id_matrixmul, {1, 0, 0, 0, 1, 0, 0, 0, 1}, typeid(tf_matrixmul)}, {id_center, {}, typeid(tf_center)},
+      {id_decenter, {}, typeid(tf_decenter)}, {id_color, {}, typeid(tf_color_palette2)},
+      {id_color, {0, 1}, typeid(tf_color_palette)},
+      {id_color, {1, 0, 0}, typeid(tf_color_rgb)}, {id_sphere_radius, {0.1}, typeid(tf_sphere_size)},
+      {id_sphere_grow, {0.1}, typeid(tf_sphere_grow)},
+      {id_sphere_grow, {0.1, 0.2}, typeid(tf_sphere_grow_max)}, {id_reflection, {0.5}, typeid(tf_reflection)},
+      {id_draw, {0}, typeid(tf_drawsphere)}, {id_power4d, {3}, typeid(tf_power4d)},
+      {id_linear, {1, 1, 1, 0, 0, 1}, typeid(tf_linear)},
   };
   for (auto& c : cases) {
     xform map;
@@ -63,22 +72,22 @@ TEST(transform_factory, CreatesTheClassOfTheIdAndCount) {
 
 TEST(transform_factory, WeightChangesTheMapOnly) {
   xform map;
-  ASSERT_TRUE(add_transform(map, 14, {0.0}, 0));
+  ASSERT_TRUE(add_transform(map, id_weight, {0.0}, 0));
   EXPECT_EQ(map.weight, 0.0);
-  ASSERT_TRUE(add_transform(map, 14, {3.5}, 0));
+  ASSERT_TRUE(add_transform(map, id_weight, {3.5}, 0));
   EXPECT_EQ(map.weight, 3.5);
   EXPECT_TRUE(map.transforms.empty());
 }
 
 TEST(transform_factory, SphereGrowSetsTheGrowModeOfTheLastCommand) {
   xform map;
-  ASSERT_TRUE(add_transform(map, 8, {0.1}, 0));
+  ASSERT_TRUE(add_transform(map, id_sphere_grow, {0.1}, 0));
   EXPECT_EQ(map.grow_mode, 1u);
-  ASSERT_TRUE(add_transform(map, 8, {0.1, 0.3}, 0));
+  ASSERT_TRUE(add_transform(map, id_sphere_grow, {0.1, 0.3}, 0));
   EXPECT_EQ(map.grow_mode, 2u);
-  EXPECT_FALSE(add_transform(map, 8, {0.1, 0.2, 0.3}, 0));
+  EXPECT_FALSE(add_transform(map, id_sphere_grow, {0.1, 0.2, 0.3}, 0));
   EXPECT_EQ(map.grow_mode, 2u);
-  ASSERT_TRUE(add_transform(map, 8, {0.2}, 0));
+  ASSERT_TRUE(add_transform(map, id_sphere_grow, {0.2}, 0));
   EXPECT_EQ(map.grow_mode, 1u);
   ASSERT_EQ(map.transforms.size(), 3u);
   auto* grow_max = dynamic_cast<tf_sphere_grow_max*>(map.transforms[1].get());
@@ -89,10 +98,10 @@ TEST(transform_factory, SphereGrowSetsTheGrowModeOfTheLastCommand) {
 
 TEST(transform_factory, ColourNumbersAreClampedSinglePrecision) {
   xform map;
-  ASSERT_TRUE(add_transform(map, 2, {2, -1}, 0));
-  ASSERT_TRUE(add_transform(map, 2, {0.5, 2, -3}, 0));
-  ASSERT_TRUE(add_transform(map, 7, {0.1}, 0));
-  ASSERT_TRUE(add_transform(map, 49, {2}, 0));
+  ASSERT_TRUE(add_transform(map, id_color, {2, -1}, 0));
+  ASSERT_TRUE(add_transform(map, id_color, {0.5, 2, -3}, 0));
+  ASSERT_TRUE(add_transform(map, id_sphere_radius, {0.1}, 0));
+  ASSERT_TRUE(add_transform(map, id_draw, {2}, 0));
   auto* palette = dynamic_cast<tf_color_palette*>(map.transforms[0].get());
   auto* rgb = dynamic_cast<tf_color_rgb*>(map.transforms[1].get());
   auto* size = dynamic_cast<tf_sphere_size*>(map.transforms[2].get());

@@ -7,6 +7,7 @@
 #include "common/token_scanner.h"
 #include "generator/script/map_commands.h"
 #include "generator/script/script_file.h"
+#include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
 
 namespace {
@@ -25,7 +26,7 @@ using command_handler = bool (*)(const command_call&);
 struct command_row {
   std::string_view keyword;
   command_handler handler;
-  uint32_t command_id = 0;  // transform commands only
+  uint32_t command_id = id_scale;  // transform commands only
 };
 
 bool plain(const command_call& c) {
@@ -51,24 +52,24 @@ const command_row command_table[] = {
 
     // Affine maps and rotations.
     {"rotate", [](const command_call& c) { return cmd_rotate(c.keyword, c.prefix, c.text, c.error_text, c.position); }},
-    {"translate", plain, 1},
-    {"scale", plain, 0},
-    {"matrixmul", plain, 13},
-    {"matrix_mul", plain, 13},
-    {"linear", plain, 52},
-    {"power4d", plain, 47},
-    {"center", plain, 15},
-    {"decenter", plain, 16},
+    {"translate", plain, id_translate},
+    {"scale", plain, id_scale},
+    {"matrixmul", plain, id_matrixmul},
+    {"matrix_mul", plain, id_matrixmul},
+    {"linear", plain, id_linear},
+    {"power4d", plain, id_power4d},
+    {"center", plain, id_center},
+    {"decenter", plain, id_decenter},
 
     // Colour, sphere size, reflection and drawing.
-    {"color", plain, 2},
-    {"sphere_radius", plain, 7},
-    {"sphere_grow", plain, 8},
-    {"reflection", plain, 9},
-    {"draw", plain, 49},
+    {"color", plain, id_color},
+    {"sphere_radius", plain, id_sphere_radius},
+    {"sphere_grow", plain, id_sphere_grow},
+    {"reflection", plain, id_reflection},
+    {"draw", plain, id_draw},
 
     // The map itself.
-    {"weight", plain, 14},
+    {"weight", plain, id_weight},
 
     // Retired keywords.
     {"sphere_radius_factor",
@@ -89,8 +90,9 @@ struct rotate_word {
   uint32_t command_id;
 };
 const rotate_word rotate_words[] = {
-    {"x", 4},   {"y", 5},   {"z", 6},   {"xy", 41}, {"yx", 41}, {"yz", 42}, {"zy", 42}, {"xz", 43},
-    {"zx", 43}, {"xw", 44}, {"wx", 44}, {"yw", 45}, {"wy", 45}, {"zw", 46}, {"wz", 46},
+    {"x", id_rotate_x},   {"y", id_rotate_y},   {"z", id_rotate_z},   {"xy", id_rotate_xy}, {"yx", id_rotate_xy},
+    {"yz", id_rotate_yz}, {"zy", id_rotate_yz}, {"xz", id_rotate_xz}, {"zx", id_rotate_xz}, {"xw", id_rotate_xw},
+    {"wx", id_rotate_xw}, {"yw", id_rotate_yw}, {"wy", id_rotate_yw}, {"zw", id_rotate_zw}, {"wz", id_rotate_zw},
 };
 
 // An empty list when the command ends here; otherwise an expression list.
@@ -178,7 +180,7 @@ bool cmd_rotate(const std::string& keyword, const std::vector<std::string>& pref
   std::size_t first_end = position;
   std::vector<double> numbers;
   if (!read_expression_list(text, numbers, error_text, first_end)) return false;
-  uint32_t command_id = 3;
+  uint32_t command_id = id_rotate;
   if (numbers.size() == 2) {
     std::size_t p = position;
     const std::string word = read_identifier(text, p);
@@ -201,7 +203,7 @@ bool cmd_rotate(const std::string& keyword, const std::vector<std::string>& pref
   }
   // Angles that are not finite cannot be reduced to a turn; refuse them where a
   // map would receive one.
-  const std::size_t count = command_id == 3 ? 4 : 1;
+  const std::size_t count = command_id == id_rotate ? 4 : 1;
   if (numbers.size() == count && !std::isfinite(numbers.back()) && any_map_passes(prefix)) {
     error_text = "Error, rotation angle must be a finite number.";
     return false;

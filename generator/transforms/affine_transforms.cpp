@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "generator/transforms/adder_support.h"
+
 center_state global_center;
 
 void reset_global_center() { global_center = center_state(); }
@@ -16,14 +18,6 @@ constexpr double two_pi = 6.283185307179586;
 // angles, never end); such angles are first brought below one turn by fmod.
 // Every angle below it is reduced step by step, so its result stays the same.
 constexpr double stepped_reduction_limit = two_pi * 1048576.0;
-
-// Equal to the identity value unless less or greater: a NaN counts as equal.
-bool same_as(double value, double identity) { return !(value < identity || value > identity); }
-
-template <typename T, typename... Args>
-void append(xform& map, Args... args) {
-  map.transforms.push_back(std::make_unique<T>(args...));
-}
 
 // Appends the plane rotation of class T unless the angle reduces to 0 or is not finite.
 template <typename T>
@@ -43,6 +37,62 @@ double rotation_angle(double degrees) {
   while (a < 0) a += two_pi;
   while (a >= two_pi) a -= two_pi;
   return a;
+}
+
+uint32_t tf_scale::apply(ifs_point& p) {
+  p.x = p.x * sx; p.y = p.y * sy; p.z = p.z * sz;
+  return 0;
+}
+
+uint32_t tf_scale4d::apply(ifs_point& p) {
+  p.x = p.x * sx; p.y = p.y * sy; p.z = p.z * sz; p.w = p.w * sw;
+  return 0;
+}
+
+uint32_t tf_translate::apply(ifs_point& p) {
+  p.x = p.x + tx; p.y = p.y + ty; p.z = p.z + tz;
+  return 0;
+}
+
+uint32_t tf_translate4d::apply(ifs_point& p) {
+  p.x = p.x + tx; p.y = p.y + ty; p.z = p.z + tz; p.w = p.w + tw;
+  return 0;
+}
+
+uint32_t tf_linear::apply(ifs_point& p) {
+  p.x = sx * p.x + tx; p.y = sy * p.y + ty; p.z = sz * p.z + tz;
+  return 0;
+}
+
+uint32_t tf_matrixmul::apply(ifs_point& p) {
+  const double x = p.x, y = p.y, z = p.z;
+  p.x = (x * m11 + y * m12) + z * m13;
+  p.y = (x * m21 + y * m22) + z * m23;
+  p.z = (x * m31 + y * m32) + z * m33;
+  return 0;
+}
+
+uint32_t tf_quaternion_rotate::apply(ifs_point& p) {
+  const double x = p.x, y = p.y, z = p.z;
+  const double t0 = -(x * qx) - y * qy - z * qz;
+  const double t1 = z * qy + qw * x - qz * y;
+  const double t2 = qw * y - z * qx + qz * x;
+  const double t3 = qw * z + y * qx - qy * x;
+  p.x = qw * t1 - qx * t0 - qz * t2 + qy * t3;
+  p.y = qz * t1 - qy * t0 + qw * t2 - qx * t3;
+  p.z = qx * t2 - (qy * t1 + qz * t0) + qw * t3;
+  return 0;
+}
+
+uint32_t tf_center::apply(ifs_point& p) {
+  global_center = {p.x, p.y, p.z};
+  p.x = 0.0; p.y = 0.0; p.z = 0.0;
+  return 0;
+}
+
+uint32_t tf_decenter::apply(ifs_point& p) {
+  p.x = p.x + global_center.x; p.y = p.y + global_center.y; p.z = p.z + global_center.z;
+  return 0;
 }
 
 uint32_t tf_power4d::apply(ifs_point& p) {

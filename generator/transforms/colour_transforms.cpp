@@ -69,3 +69,33 @@ uint32_t tf_color_palette2::apply(ifs_point& p) {
   p.red = c.red; p.green = c.green; p.blue = c.blue;
   return 0;
 }
+
+uint32_t tf_color_rgb::apply(ifs_point& p) {
+  p.red = red; p.green = green; p.blue = blue;
+  return 0;
+}
+
+uint32_t tf_sphere_size::apply(ifs_point& p) {
+  p.radius = (radius + p.radius) * 0.5f;
+  return 0;
+}
+
+uint32_t tf_sphere_grow::apply(ifs_point& p) {
+  p.radius = radius;
+  return 0;
+}
+
+uint32_t tf_sphere_grow_max::apply(ifs_point& p) {
+  p.radius = radius; p.max_radius = max_radius;
+  return 0;
+}
+
+uint32_t tf_reflection::apply(ifs_point& p) {
+  p.reflection = (reflection + p.reflection) * 0.5f;
+  return 0;
+}
+
+uint32_t tf_drawsphere::apply(ifs_point& p) {
+  p.draw = draw;
+  return 0;
+}

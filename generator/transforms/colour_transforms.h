@@ -56,10 +56,7 @@ class tf_color_rgb final : public transform {
   tf_color_rgb(double r, double g, double b)
       : red(clamp_unit(static_cast<float>(r))), green(clamp_unit(static_cast<float>(g))),
         blue(clamp_unit(static_cast<float>(b))) {}
-  uint32_t apply(ifs_point& p) override {
-    p.red = red; p.green = green; p.blue = blue;
-    return 0;
-  }
+  uint32_t apply(ifs_point& p) override;
   float red, green, blue;
 };
 
@@ -79,10 +76,7 @@ class tf_color_palette2 final : public transform {
 class tf_sphere_size final : public transform {
  public:
   explicit tf_sphere_size(float radius) : radius(radius) {}
-  uint32_t apply(ifs_point& p) override {
-    p.radius = (radius + p.radius) * 0.5f;
-    return 0;
-  }
+  uint32_t apply(ifs_point& p) override;
   float radius;
 };
 
@@ -90,10 +84,7 @@ class tf_sphere_size final : public transform {
 class tf_sphere_grow final : public transform {
  public:
   explicit tf_sphere_grow(float radius) : radius(radius) {}
-  uint32_t apply(ifs_point& p) override {
-    p.radius = radius;
-    return 0;
-  }
+  uint32_t apply(ifs_point& p) override;
   float radius;
 };
 
@@ -101,29 +92,20 @@ class tf_sphere_grow final : public transform {
 class tf_sphere_grow_max final : public transform {
  public:
   tf_sphere_grow_max(float radius, float max_radius) : radius(radius), max_radius(max_radius) {}
-  uint32_t apply(ifs_point& p) override {
-    p.radius = radius; p.max_radius = max_radius;
-    return 0;
-  }
+  uint32_t apply(ifs_point& p) override;
   float radius, max_radius;
 };
 
 class tf_reflection final : public transform {
  public:
   explicit tf_reflection(float reflection) : reflection(reflection) {}
-  uint32_t apply(ifs_point& p) override {
-    p.reflection = (reflection + p.reflection) * 0.5f;
-    return 0;
-  }
+  uint32_t apply(ifs_point& p) override;
   float reflection;
 };
 
 class tf_drawsphere final : public transform {
  public:
   explicit tf_drawsphere(double v) : draw(v != 0.0 && v == v) {}  // NaN counts as 0
-  uint32_t apply(ifs_point& p) override {
-    p.draw = draw;
-    return 0;
-  }
+  uint32_t apply(ifs_point& p) override;
   bool draw;
 };

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "generator/transforms/command_ids.h"
 #include "generator/transforms/xform.h"
 
-// Plane word of a command: which coordinate pair a plane family works on.
-enum : uint32_t { plane_none = 0, plane_xy = 1, plane_xz = 2, plane_yz = 3 };
 
 // True when the id accepts this many numbers (the adder has run, though it may
 // have appended nothing); false leaves the map unchanged.
