@@ -6,6 +6,7 @@
 #include "common/expression_evaluator.h"
 #include "common/token_scanner.h"
 #include "generator/script/map_commands.h"
+#include "generator/script/model_command.h"
 #include "generator/script/script_file.h"
 #include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
@@ -99,6 +100,9 @@ const command_row command_table[] = {
 
     // The map itself.
     {"weight", plain, id_weight},
+
+    // Models.
+    {"model", [](const command_call& c) { return cmd_model(c.keyword, c.prefix, c.text, c.error_text, c.position); }},
 
     // Retired keywords.
     {"sphere_radius_factor",
