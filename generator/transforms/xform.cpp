@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/text_utils.h"
+#include "generator/transforms/path_transforms.h"
 
 ifs_model model;
 
@@ -66,6 +67,15 @@ static bool check_list(xform& map, uint64_t map_count, std::string& error_text) 
   return true;
 }
 
+static bool check_blocks_closed(const xform& map, std::string& error_text) {
+  for (const auto& t : map.transforms)
+    if (is_open_path(*t)) {
+      error_text = "Path command is missing end.";
+      return false;
+    }
+  return true;
+}
+
 bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text) {
   if (!build_choice_table(map, map_count, error_text)) return false;
   return check_list(map, map_count, error_text);
@@ -80,10 +90,11 @@ bool check_transforms(std::string& error_text) {
   const uint64_t count = model.xform_list.size();
   for (auto& map : model.xform_list)
     if (!xform_finalize(*map, count, error_text)) return false;
-  // The final map and the stack records are never chosen, but an unclosed block
-  // inside them would step forever or past the list: check their transforms too.
-  if (model.final_xform && !check_list(*model.final_xform, count, error_text)) return false;
+  // The final map and the stack records are not finalized (their path patterns
+  // stay uncompiled, so such a path always passes its block over), but a block
+  // left open in them would step forever or past its list: refuse it.
+  if (model.final_xform && !check_blocks_closed(*model.final_xform, error_text)) return false;
   for (auto& record : model.stack_list)
-    if (!check_list(*record, count, error_text)) return false;
+    if (!check_blocks_closed(*record, error_text)) return false;
   return true;
 }
