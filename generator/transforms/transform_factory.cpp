@@ -6,6 +6,7 @@
 #include "generator/transforms/adder_support.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/flame_block.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ const factory_row factory_table[] = {
      }},
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
+
+    // Flame blocks: every count of numbers is a list of weights.
+    {id_flame, any_count, [](const adder_args& a) { add_flame(a.map, a.n); }},
 
     // The map itself.
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},

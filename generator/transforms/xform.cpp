@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/text_utils.h"
+#include "generator/transforms/flame_block.h"
 #include "generator/transforms/path_transforms.h"
 
 ifs_model model;
@@ -71,6 +72,9 @@ static bool check_blocks_closed(const xform& map, std::string& error_text) {
   for (const auto& t : map.transforms)
     if (is_open_path(*t)) {
       error_text = "Path command is missing end.";
+      return false;
+    } else if (is_open_flame(*t)) {
+      error_text = "flame command is missing endflame.";
       return false;
     }
   return true;
