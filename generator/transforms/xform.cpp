@@ -5,6 +5,7 @@
 
 #include "common/text_utils.h"
 #include "generator/transforms/flame_block.h"
+#include "generator/transforms/named_stacks.h"
 #include "generator/transforms/path_transforms.h"
 
 ifs_model model;
@@ -100,5 +101,5 @@ bool check_transforms(std::string& error_text) {
   if (model.final_xform && !check_blocks_closed(*model.final_xform, error_text)) return false;
   for (auto& record : model.stack_list)
     if (!check_blocks_closed(*record, error_text)) return false;
-  return true;
+  return check_stack_runs(model.stack_list, error_text);
 }
