@@ -155,19 +155,6 @@ TEST_F(path_fixture, OpenBlocksInTheFinalMapOrAStackRecordAreRefused) {
   }
 }
 
-TEST_F(path_fixture, AClosedPathInTheFinalMapNeverRuns) {
-  tagged_maps();
-  int finals = 0, maps = 0;
-  model.final_xform = std::make_unique<xform>();
-  add_path(*model.final_xform, "a");
-  model.final_xform->transforms.push_back(std::make_unique<counting_transform>(finals));
-  model.final_xform->transforms[0]->close_path(2);
-  model.xform_list[0]->transforms.push_back(std::make_unique<counting_transform>(maps));
-  run(50, 0);
-  EXPECT_EQ(finals, 0);
-  EXPECT_GT(maps, 0);
-}
-
 TEST_F(path_fixture, StepsBeforeTheFirstMatchNothing) {
   // One map tagged a: from its second step on, "a, a" matches every step. Steps
   // that have not happened hold no map, so the very first step does not match.

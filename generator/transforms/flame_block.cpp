@@ -51,8 +51,3 @@ void add_flame(xform& map, std::vector<double> weights) {
   const uint32_t first = static_cast<uint32_t>(map.transforms.size()) + 1;
   map.transforms.push_back(std::make_unique<tf_flam3>(map, first, std::move(weights)));
 }
-
-bool is_open_flame(const transform& t) {
-  const auto* flame = dynamic_cast<const tf_flam3*>(&t);
-  return flame && flame->end == 0xFFFFFFFFu;
-}

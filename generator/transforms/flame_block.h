@@ -27,6 +27,3 @@ class tf_flam3 final : public transform {
 };
 
 void add_flame(xform& map, std::vector<double> weights);
-
-// True for a tf_flam3 that no `endflame` has closed.
-bool is_open_flame(const transform& t);

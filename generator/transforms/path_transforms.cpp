@@ -73,9 +73,3 @@ void add_path(xform& map, const std::string& pattern_text) {
 }
 
 void add_jump(xform& map) { map.transforms.push_back(std::make_unique<tf_jump>()); }
-
-bool is_open_path(const transform& t) {
-  if (const auto* path = dynamic_cast<const tf_path*>(&t)) return path->end == block_end_unset;
-  if (const auto* jump = dynamic_cast<const tf_jump*>(&t)) return jump->end == block_end_unset;
-  return false;
-}

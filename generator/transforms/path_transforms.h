@@ -53,7 +53,3 @@ class tf_jump final : public transform {
 
 void add_path(xform& map, const std::string& pattern_text);
 void add_jump(xform& map);
-
-// True for a tf_path or tf_jump that no `else` or `end` has closed.
-bool is_open_path(const transform& t);
-

@@ -4,9 +4,7 @@
 #include <iostream>
 
 #include "common/text_utils.h"
-#include "generator/transforms/flame_block.h"
 #include "generator/transforms/named_stacks.h"
-#include "generator/transforms/path_transforms.h"
 
 ifs_model model;
 
@@ -69,18 +67,6 @@ static bool check_list(xform& map, uint64_t map_count, std::string& error_text) 
   return true;
 }
 
-static bool check_blocks_closed(const xform& map, std::string& error_text) {
-  for (const auto& t : map.transforms)
-    if (is_open_path(*t)) {
-      error_text = "Path command is missing end.";
-      return false;
-    } else if (is_open_flame(*t)) {
-      error_text = "flame command is missing endflame.";
-      return false;
-    }
-  return true;
-}
-
 bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text) {
   if (!build_choice_table(map, map_count, error_text)) return false;
   return check_list(map, map_count, error_text);
@@ -95,11 +81,10 @@ bool check_transforms(std::string& error_text) {
   const uint64_t count = model.xform_list.size();
   for (auto& map : model.xform_list)
     if (!xform_finalize(*map, count, error_text)) return false;
-  // The final map and the stack records are not finalized (their path patterns
-  // stay uncompiled, so such a path always passes its block over), but a block
-  // left open in them would step forever or past its list: refuse it.
-  if (model.final_xform && !check_blocks_closed(*model.final_xform, error_text)) return false;
+  // The final map and the stack records are never chosen, but an unclosed block
+  // inside them would step forever or past the list: check their transforms too.
+  if (model.final_xform && !check_list(*model.final_xform, count, error_text)) return false;
   for (auto& record : model.stack_list)
-    if (!check_blocks_closed(*record, error_text)) return false;
+    if (!check_list(*record, count, error_text)) return false;
   return check_stack_runs(model.stack_list, error_text);
 }
