@@ -24,5 +24,6 @@ void reset_renderer_globals() {
     clear_cl_buffers();  // a failed release leaves nothing to retry
   }
   release_opencl();  // opencl_state
+  opencl_local_memory_limit = 0;
   release_shadow_scratch();
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/text_utils.h"
+#include "generator/transforms/named_stacks.h"
 
 ifs_model model;
 
@@ -85,5 +86,5 @@ bool check_transforms(std::string& error_text) {
   if (model.final_xform && !check_list(*model.final_xform, count, error_text)) return false;
   for (auto& record : model.stack_list)
     if (!check_list(*record, count, error_text)) return false;
-  return true;
+  return check_stack_runs(model.stack_list, error_text);
 }
