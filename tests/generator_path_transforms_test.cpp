@@ -155,6 +155,29 @@ TEST_F(path_fixture, OpenBlocksInTheFinalMapOrAStackRecordAreRefused) {
   }
 }
 
+// The final map and the stack records are never finalized: a closed path there
+// stays uncompiled and always passes its block over, whatever the history.
+TEST_F(path_fixture, PathsOutsideTheChosenMapsPassTheirBlockOver) {
+  for (int where = 0; where < 2; ++where) {
+    reset();
+    tagged_maps();
+    auto holder = std::make_unique<xform>();
+    add_path(*holder, "a");
+    int calls = 0;
+    holder->transforms.push_back(std::make_unique<counting_transform>(calls));
+    holder->transforms[0]->close_path(2);  // the end after the one enclosed transform
+    tf_path* path = dynamic_cast<tf_path*>(holder->transforms[0].get());
+    if (where == 0) model.final_xform = std::move(holder);
+    else model.stack_list.push_back(std::move(holder));
+    std::string error;
+    ASSERT_TRUE(check_transforms(error)) << error;
+    EXPECT_TRUE(path->alternatives.empty()) << where;
+    chaos_game.path_history.assign(4, 0);  // every step chose a map tagged a
+    ifs_point p{};
+    EXPECT_EQ(path->apply(p), 1u) << where;
+  }
+}
+
 TEST_F(path_fixture, StepsBeforeTheFirstMatchNothing) {
   // One map tagged a: from its second step on, "a, a" matches every step. Steps
   // that have not happened hold no map, so the very first step does not match.

@@ -41,11 +41,13 @@ bool tf_flam3::close_flame(uint32_t distance) {
   return true;
 }
 
-bool tf_flam3::check(uint64_t, const xform_ptr_list&, std::string& error_text) {
+bool tf_flam3::check_closed(std::string& error_text) {
   if (end != 0xFFFFFFFFu) return true;
   error_text = "flame command is missing endflame.";
   return false;
 }
+
+bool tf_flam3::check(uint64_t, const xform_ptr_list&, std::string& error_text) { return check_closed(error_text); }
 
 void add_flame(xform& map, std::vector<double> weights) {
   const uint32_t first = static_cast<uint32_t>(map.transforms.size()) + 1;

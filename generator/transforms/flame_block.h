@@ -18,6 +18,7 @@ class tf_flam3 final : public transform {
   uint32_t apply(ifs_point& p) override;
   bool close_flame(uint32_t distance) override;
   bool check(uint64_t map_count, const xform_ptr_list& maps, std::string& error_text) override;
+  bool check_closed(std::string& error_text) override;
 
   xform* owner;               // the map whose list holds the block
   uint32_t first;             // index of the first enclosed transform

@@ -47,11 +47,14 @@ uint32_t tf_path::apply(ifs_point&) {
 
 bool tf_path::close_path(uint32_t distance) { return close_once(end, distance); }
 
+bool tf_path::check_closed(std::string& error_text) {
+  if (end != block_end_unset) return true;
+  error_text = "Path command is missing end.";
+  return false;
+}
+
 bool tf_path::check(uint64_t, const xform_ptr_list& maps, std::string& error_text) {
-  if (end == block_end_unset) {
-    error_text = "Path command is missing end.";
-    return false;
-  }
+  if (!check_closed(error_text)) return false;
   if (!compile_path_pattern(alternatives, pattern_text, maps, error_text)) return false;
   for (const path_alternative& alternative : alternatives)
     if (alternative.size() > model.history_length) model.history_length = static_cast<uint32_t>(alternative.size());
@@ -62,11 +65,13 @@ uint32_t tf_jump::apply(ifs_point&) { return end; }
 
 bool tf_jump::close_path(uint32_t distance) { return close_once(end, distance); }
 
-bool tf_jump::check(uint64_t, const xform_ptr_list&, std::string& error_text) {
+bool tf_jump::check_closed(std::string& error_text) {
   if (end != block_end_unset) return true;
   error_text = "Path command is missing end.";
   return false;
 }
+
+bool tf_jump::check(uint64_t, const xform_ptr_list&, std::string& error_text) { return check_closed(error_text); }
 
 void add_path(xform& map, const std::string& pattern_text) {
   map.transforms.push_back(std::make_unique<tf_path>(pattern_text));

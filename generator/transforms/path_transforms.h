@@ -36,6 +36,7 @@ class tf_path final : public transform {
   // Fails on an unclosed block; compiles the pattern and raises the model's
   // history_length to its longest alternative.
   bool check(uint64_t map_count, const xform_ptr_list& maps, std::string& error_text) override;
+  bool check_closed(std::string& error_text) override;
 
   std::string pattern_text;
   path_pattern alternatives;  // empty until check compiles the text
@@ -47,6 +48,7 @@ class tf_jump final : public transform {
   uint32_t apply(ifs_point& p) override;
   bool close_path(uint32_t distance) override;
   bool check(uint64_t map_count, const xform_ptr_list& maps, std::string& error_text) override;
+  bool check_closed(std::string& error_text) override;
 
   uint32_t end = block_end_unset;
 };
