@@ -32,7 +32,7 @@ struct command_row {
 bool plain(const command_call& c) {
   return add_plain_transform(c.command_id, c.keyword, c.prefix, c.text, c.error_text, c.position);
 }
-[[maybe_unused]] bool by_plane(const command_call& c) {
+bool by_plane(const command_call& c) {
   return add_plane_transform(c.command_id, c.keyword, c.prefix, c.text, c.error_text, c.position);
 }
 
@@ -70,6 +70,16 @@ const command_row command_table[] = {
 
     // The map itself.
     {"weight", plain, id_weight},
+
+    // Later variations: space forms, and plane forms with a plane word.
+    {"julian", by_plane, id_julian},
+    {"blur", by_plane, id_blur},
+    {"preblur", by_plane, id_preblur},
+    {"pre_blur", by_plane, id_preblur},
+    {"cross", by_plane, id_cross},
+    {"gaussian", by_plane, id_gaussian},
+    {"elliptic", by_plane, id_elliptic},
+    {"splits", by_plane, id_splits},
 
     // Retired keywords.
     {"sphere_radius_factor",

@@ -3,9 +3,11 @@
 #include <limits>
 #include <memory>
 
+#include "common/function_library.h"
 #include "generator/transforms/adder_support.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/later_variations.h"
 
 namespace {
 
@@ -69,6 +71,18 @@ const factory_row factory_table[] = {
      }},
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
+
+    // Later variations (space forms).
+    {id_julian, 2, [](const adder_args& a) {
+       const int32_t power = truncate_to_int32(a.n[0]);
+       if (a.plane == plane_none && power != 0) append<tf_julian>(a.map, static_cast<double>(power), a.n[1]);
+     }},
+    {id_blur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_blur>(a.map); }},
+    {id_preblur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_preblur>(a.map); }},
+    {id_cross, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_cross>(a.map); }},
+    {id_gaussian, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_gaussian>(a.map); }},
+    {id_elliptic, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_elliptic>(a.map); }},
+    {id_splits, 3, [](const adder_args& a) { add_splits(a.map, a.n[0], a.n[1], a.n[2]); }},
 
     // The map itself.
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},

@@ -1,0 +1,303 @@
+#!/usr/bin/env python3
+"""Expected values for the later variation tests, computed straight from the
+formulas with Python floats (IEEE double) and the platform libm through ctypes
+(the same libm the generator calls), with the xorshift generator written out.
+
+Usage: later_variations.py space|plane|more|random|chain
+Prints the C++ case table that the matching test pastes in.
+"""
+import ctypes
+import math
+import sys
+
+libm = ctypes.CDLL("libm.so.6")
+for _name in ("sin", "cos", "tan", "asin", "atan2", "sqrt", "pow", "log", "log10", "log1p", "fmod"):
+    _f = getattr(libm, _name)
+    _f.restype = ctypes.c_double
+    _f.argtypes = [ctypes.c_double] * (2 if _name in ("atan2", "pow", "fmod") else 1)
+sin, cos, tan, asin, atan2 = libm.sin, libm.cos, libm.tan, libm.asin, libm.atan2
+sqrt, pow_, log, log10, log1p, fmod = libm.sqrt, libm.pow, libm.log, libm.log10, libm.log1p, libm.fmod
+
+M64 = (1 << 64) - 1
+PI = 3.141592653589793
+TWO_PI = 6.283185307179586
+HALF_PI = 1.5707963267948966
+TWO_OVER_PI = 0.6366197723675814
+INV_TWO_PI = 0.15915494309189535
+START = 88172645463325252
+
+
+def step(s):
+    s ^= (s << 13) & M64
+    s ^= s >> 7
+    s ^= (s << 17) & M64
+    return s
+
+
+def _undo_left(s, k):
+    r = s
+    for _ in range(64 // k + 1):
+        r = s ^ ((r << k) & M64)
+    return r
+
+
+def _undo_right(s, k):
+    r = s
+    for _ in range(64 // k + 1):
+        r = s ^ (r >> k)
+    return r
+
+
+def before(s):
+    """The state whose step gives s."""
+    return _undo_left(_undo_right(_undo_left(s, 17), 7), 13)
+
+
+assert step(before(0x123456789ABCDEF1)) == 0x123456789ABCDEF1
+
+
+class Rng:
+    def __init__(self, s):
+        self.s = s
+
+    def next(self):
+        self.s = step(self.s)
+        return self.s
+
+    @staticmethod
+    def as_double(s):
+        return float(s - (1 << 64)) + 18446744073709551616.0 if s >> 63 else float(s)
+
+    def uniform(self):
+        return self.as_double(self.next()) * 5.421010862427522e-20
+
+    def full(self):
+        return self.as_double(self.next()) * 3.4061215800865545e-19
+
+    def half(self):
+        return self.as_double(self.next()) * 1.7030607900432772e-19
+
+    def low32(self):
+        v = self.next() & 0xFFFFFFFF
+        return v - (1 << 32) if v >> 31 else v
+
+
+def trunc(v):
+    return v if math.isnan(v) or math.isinf(v) else float(math.trunc(v))
+
+
+def trunc32(v):
+    """The factory's conversion of a power: NaN 0, saturated beyond the range."""
+    if math.isnan(v):
+        return 0
+    if v >= 2147483648.0:
+        return 2147483647
+    if v <= -2147483649.0:
+        return -2147483648
+    return math.trunc(v)
+
+
+def floor64(v):
+    """Floor through a 64-bit truncation; NaN and values beyond it unrounded."""
+    if not abs(v) < 9223372036854775808.0:
+        return v
+    t = math.trunc(v)
+    if float(t) == v:
+        return v
+    return float(t) if v > 0 else float(t - 1)
+
+
+def rem_abs(v, n):
+    """|v rem n| with the remainder of truncating division."""
+    r = abs(v) % n
+    return r
+
+
+def num(v):
+    if math.isnan(v):
+        return "nan_v"
+    if math.isinf(v):
+        return "inf_v" if v > 0 else "-inf_v"
+    return repr(v)
+
+
+# ---------------------------------------------------------------- space forms
+
+def space_julian(p, n, rng):
+    power = trunc32(n[0])
+    if power == 0:
+        return None
+    inv_power = 1.0 / float(power)
+    exponent = inv_power * n[1] * 0.5
+    abs_power = abs(float(power))
+    k = trunc(rng.uniform() * abs_power)
+    x, y, z = p
+    t1 = (atan2(y, x) + TWO_PI * k) * inv_power
+    t2 = (atan2(z, x) + TWO_PI * k) * inv_power
+    r = pow_(x * x + y * y + z * z, exponent)
+    return [r * cos(t1), r * sin(t1), r * sin(t2)]
+
+
+def space_blur(p, n, rng):
+    r = rng.uniform()
+    phi = rng.full()
+    theta = rng.full()
+    return [r * cos(phi), r * sin(phi), r * sin(theta)]
+
+
+class SpacePreblur:
+    def __init__(self, rng):
+        self.index = 0
+        self.ring = [rng.uniform() for _ in range(6)]
+
+    def __call__(self, p, n, rng):
+        phi = rng.full()
+        r = self.ring
+        s = r[0] + r[1] + r[2] + r[3] + r[4] + r[5] - 3
+        r[self.index] = rng.uniform()
+        self.index = (self.index + 1) % 6
+        theta = rng.half()
+        x, y, z = p
+        return [x + sin(theta) * s * cos(phi), y + sin(theta) * s * sin(phi), z + cos(theta) * s]
+
+
+def space_cross(p, n, rng):
+    x, y, z = p
+    d = x * x - y * y - z * z
+    f = sqrt(1 / (d * d + 1e-5))
+    return [f * x, f * y, f * z]
+
+
+def space_gaussian(p, n, rng):
+    angle = rng.full()
+    s = rng.uniform() + rng.uniform() + rng.uniform() + rng.uniform() - 2
+    return [s * cos(angle), s * sin(angle), s * sin(angle)]
+
+
+def space_elliptic(p, n, rng):
+    x, y, z = p
+    q = x * x + y * y + z * z + 1
+    m = (sqrt(q - 2 * x) + sqrt(q + 2 * x)) / 2
+    a = x / m
+    out = [atan2(a, 1 - a * a) * TWO_OVER_PI]
+    for c in (y, z):
+        qc = x * x + c * c + 1
+        mc = (sqrt(qc - 2 * x) + sqrt(qc + 2 * x)) / 2
+        sc = sqrt(mc - 1) if mc > 1 else 0.0
+        lc = log(mc + sc)
+        out.append(lc * TWO_OVER_PI if c > 0 else -lc * TWO_OVER_PI)
+    return out
+
+
+def space_splits(p, n, rng):
+    return [c + s if c >= 0 else c - s for c, s in zip(p, n)]
+
+
+SPACE = {
+    "id_julian": space_julian, "id_blur": space_blur, "id_cross": space_cross,
+    "id_gaussian": space_gaussian, "id_elliptic": space_elliptic, "id_splits": space_splits,
+}
+
+
+# ---------------------------------------------------------------- driver
+
+PAIRS = {1: (0, 1), 2: (0, 2), 3: (1, 2)}  # plane -> indices of a and b
+PLANES = {}   # id -> plane formula: f(a, b, numbers, rng) -> (a', b') or None (point unchanged)
+MAKERS = {}   # id -> class built with (numbers, rng) whose call is a plane formula (rings of draws)
+SKIPS = {}    # id -> f(numbers): True when the adder appends nothing on a plane
+
+
+def make_space(ident, numbers, rng):
+    if ident == "id_preblur":
+        return SpacePreblur(rng)
+    f = SPACE[ident]
+    if ident == "id_julian" and trunc32(numbers[0]) == 0:
+        return None
+    return f
+
+
+def make_plane(ident, numbers, rng):
+    if ident in SKIPS and SKIPS[ident](numbers):
+        return None
+    if ident in MAKERS:
+        obj = MAKERS[ident](numbers, rng)
+    else:
+        obj = PLANES[ident]
+
+    def run(p, n, r, plane):
+        ia, ib = PAIRS[plane]
+        out = obj(p[ia], p[ib], n, r)
+        q = list(p)
+        if out is not None:
+            q[ia], q[ib] = out
+        return q
+    return run
+
+
+def case(ident, numbers, plane, point, start=START, repeats=1, space_plane_word=False):
+    """One table row: the object is made with rng at start (constructor draws),
+    then applied repeats times to the point."""
+    rng = Rng(start)
+    point = [float(c) for c in point]
+    numbers = [float(v) for v in numbers]
+    space = plane == 0 or space_plane_word
+    obj = make_space(ident, numbers, rng) if space else make_plane(ident, numbers, rng)
+    out = list(point)
+    if obj is not None:
+        for _ in range(repeats):
+            out = obj(out, numbers, rng) if space else obj(out, numbers, rng, plane)
+    nums = ", ".join(num(v) for v in numbers)
+    pt = ", ".join(num(v) for v in point)
+    ex = ", ".join(num(v) for v in out)
+    return (f"    {{{ident}, {{{nums}}}, {plane}, 0x{start:016X}ULL, {repeats}, {{{pt}}}, "
+            f"{'true' if obj is not None else 'false'}, {{{ex}}}, 0x{rng.s:016X}ULL}},")
+
+
+# A start state whose first draw is the largest state: the uniform draw is 1.0.
+TOP = before(0xFFFFFFFFFFFFFFFF)
+# Start states whose first draw has the given low 32 bits (read signed).
+def low_bits(v):
+    return before((0x5DEECE66D << 32) | (v & 0xFFFFFFFF))
+
+
+def space_cases():
+    rows = []
+    for s in (START, 0x0123456789ABCDEF, TOP):
+        rows.append(case("id_julian", [2, 1], 0, [4, 0, 0], s))
+    rows += [
+        case("id_julian", [-2.7, 1], 0, [0.3, -1.2, 0.8], 0x9E3779B97F4A7C15),
+        case("id_julian", [3.9, 0.7], 0, [-0.5, 0.25, 2.0]),
+        case("id_julian", [1, 1], 0, [1, 0, 0]),
+        case("id_julian", [-2, 1], 0, [0, 0, 0]),
+        case("id_julian", [0.9, 1], 0, [1, 2, 3]),
+        case("id_julian", [float("nan"), 1], 0, [1, 2, 3]),
+        case("id_julian", [1e300, 1], 0, [0.5, 0.5, 0.5], TOP),
+        case("id_julian", [-float("inf"), 2], 0, [0.5, -0.5, 0.25], TOP),
+        case("id_julian", [-5e9, 2], 0, [0.5, -0.5, 0.25], 0x0123456789ABCDEF),
+        case("id_blur", [], 0, [5, 6, 7]),
+        case("id_blur", [], 0, [5, 6, 7], 0xDEADBEEFCAFEF00D),
+        case("id_preblur", [], 0, [0.5, -0.25, 1.0]),
+        case("id_preblur", [], 0, [0.5, -0.25, 1.0], 0xDEADBEEFCAFEF00D, repeats=8),
+        case("id_cross", [], 0, [1, 1, 0]),
+        case("id_cross", [], 0, [0.7, -0.2, 1.3]),
+        case("id_gaussian", [], 0, [1, 2, 3]),
+        case("id_gaussian", [], 0, [1, 2, 3], 0xDEADBEEFCAFEF00D, repeats=3),
+        case("id_elliptic", [], 0, [0.5, 0, 0]),
+        case("id_elliptic", [], 0, [0, 1, 0]),
+        case("id_elliptic", [], 0, [0.3, -0.7, 1.2]),
+        case("id_elliptic", [], 0, [-2.5, 0.1, -0.0]),
+        case("id_splits", [1, 2, 3], 0, [0, -1, 0.5]),
+        case("id_splits", [0.5, -0.5, 2], 0, [-0.0, float("nan"), -3]),
+        case("id_splits", [1, 2, 3], 1, [0, -1, 0.5], space_plane_word=True),
+    ]
+    return rows
+
+
+def main():
+    which = sys.argv[1] if len(sys.argv) > 1 else "space"
+    rows = {"space": space_cases}[which]()
+    print("\n".join(rows))
+
+
+if __name__ == "__main__":
+    main()

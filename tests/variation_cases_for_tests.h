@@ -1,0 +1,85 @@
+// A table row for the variation tests: the command (id, numbers, plane) is
+// added with the generator at `start` (constructors may draw), the object is
+// applied `repeats` times, and the point and the generator state must come out
+// as the reference script computed them, bit for bit (NaN matches NaN).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "common/random.h"
+#include "generator/transforms/command_ids.h"
+#include "generator/transforms/transform_factory.h"
+
+namespace variation_tests {
+
+constexpr double inf_v = std::numeric_limits<double>::infinity();
+constexpr double nan_v = std::numeric_limits<double>::quiet_NaN();
+
+struct variation_case {
+  uint32_t id;
+  std::vector<double> numbers;
+  uint32_t plane;
+  uint64_t start;
+  int repeats;
+  double point[3];
+  bool appended;
+  double expected[3];
+  uint64_t end;
+};
+
+// A point whose other fields are set, so that a change to them shows.
+inline ifs_point make_point(double x, double y, double z) {
+  ifs_point p{};
+  p.x = x; p.y = y; p.z = z; p.w = -4.5;
+  p.red = 0.25f; p.green = 0.5f; p.blue = 0.75f; p.radius = 0.125f; p.reflection = 0.375f;
+  p.max_radius = 2.0f; p.draw = true;
+  return p;
+}
+
+inline bool same_bits(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+inline void expect_fields_kept(const ifs_point& p, const ifs_point& before) {
+  EXPECT_EQ(p.w, before.w);
+  EXPECT_EQ(p.red, before.red);
+  EXPECT_EQ(p.green, before.green);
+  EXPECT_EQ(p.blue, before.blue);
+  EXPECT_EQ(p.radius, before.radius);
+  EXPECT_EQ(p.reflection, before.reflection);
+  EXPECT_EQ(p.max_radius, before.max_radius);
+  EXPECT_EQ(p.draw, before.draw);
+}
+
+inline void run_cases(const std::vector<variation_case>& cases) {
+  const uint64_t saved = rng_state;
+  int row = 0;
+  for (const variation_case& c : cases) {
+    ++row;
+    SCOPED_TRACE(::testing::Message() << "row " << row << " id " << c.id << " plane " << c.plane);
+    rng_state = c.start;
+    xform map;
+    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane));
+    ASSERT_EQ(map.transforms.size(), c.appended ? 1u : 0u);
+    const ifs_point before = make_point(c.point[0], c.point[1], c.point[2]);
+    ifs_point p = before;
+    for (int i = 0; i < c.repeats; ++i)
+      for (auto& t : map.transforms) EXPECT_EQ(t->apply(p), 0u);
+    const double got[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k)
+      EXPECT_TRUE(same_bits(got[k], c.expected[k])) << "coordinate " << k << ": " << got[k] << " expected "
+                                                    << c.expected[k];
+    EXPECT_EQ(rng_state, c.end);
+    expect_fields_kept(p, before);
+  }
+  rng_state = saved;
+}
+
+}  // namespace variation_tests
