@@ -82,4 +82,34 @@ inline void run_cases(const std::vector<variation_case>& cases) {
   rng_state = saved;
 }
 
+struct family_numbers {
+  uint32_t id;
+  std::vector<double> numbers;
+};
+
+// Every plane class of the families: the coordinate outside its plane, w, the
+// colour, the radius and the flags come out as they went in.
+inline void expect_plane_forms_keep_the_rest(const std::vector<family_numbers>& families) {
+  const uint64_t saved = rng_state;
+  const double points[][3] = {{0.7, -1.3, 0.45}, {-2.2, 0.35, -0.8}, {0, 0, 0}, {1e6, -3e-7, nan_v}};
+  const int untouched[4] = {-1, 2, 1, 0};  // by plane: z for xy, y for xz, x for yz
+  for (const family_numbers& f : families) {
+    for (uint32_t plane = plane_xy; plane <= plane_yz; ++plane) {
+      xform map;
+      ASSERT_TRUE(add_transform(map, f.id, f.numbers, plane)) << f.id;
+      ASSERT_EQ(map.transforms.size(), 1u) << "id " << f.id << " plane " << plane;
+      for (const auto& xyz : points) {
+        const ifs_point before = make_point(xyz[0], xyz[1], xyz[2]);
+        ifs_point p = before;
+        EXPECT_EQ(map.transforms[0]->apply(p), 0u);
+        const double in[3] = {before.x, before.y, before.z}, out[3] = {p.x, p.y, p.z};
+        const int k = untouched[plane];
+        EXPECT_TRUE(same_bits(out[k], in[k])) << "id " << f.id << " plane " << plane;
+        expect_fields_kept(p, before);
+      }
+    }
+  }
+  rng_state = saved;
+}
+
 }  // namespace variation_tests

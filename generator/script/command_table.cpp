@@ -80,6 +80,15 @@ const command_row command_table[] = {
     {"gaussian", by_plane, id_gaussian},
     {"elliptic", by_plane, id_elliptic},
     {"splits", by_plane, id_splits},
+    {"blob", by_plane, id_blob},
+    {"bubble", by_plane, id_bubble},
+    {"curl", by_plane, id_curl},
+    {"cylinder", by_plane, id_cylinder},
+    {"eyefish", by_plane, id_eyefish},
+    {"fan", by_plane, id_fan},
+    {"fan2", by_plane, id_fan2},
+    {"ngon", by_plane, id_ngon},
+    {"pdj", by_plane, id_pdj},
 
     // Retired keywords.
     {"sphere_radius_factor",

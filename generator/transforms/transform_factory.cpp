@@ -7,6 +7,7 @@
 #include "generator/transforms/adder_support.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/later_plane_variations.h"
 #include "generator/transforms/later_variations.h"
 
 namespace {
@@ -79,10 +80,21 @@ const factory_row factory_table[] = {
      }},
     {id_blur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_blur>(a.map); }},
     {id_preblur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_preblur>(a.map); }},
-    {id_cross, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_cross>(a.map); }},
     {id_gaussian, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_gaussian>(a.map); }},
     {id_elliptic, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_elliptic>(a.map); }},
     {id_splits, 3, [](const adder_args& a) { add_splits(a.map, a.n[0], a.n[1], a.n[2]); }},
+
+    // Later variations on a plane.
+    {id_blob, 3, [](const adder_args& a) { add_blob(a.map, a.plane, a.n[0], a.n[1], a.n[2]); }},
+    {id_bubble, 0, [](const adder_args& a) { add_bubble(a.map, a.plane); }},
+    {id_cross, 0, [](const adder_args& a) { add_cross(a.map, a.plane); }},
+    {id_curl, 2, [](const adder_args& a) { add_curl(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_cylinder, 0, [](const adder_args& a) { add_cylinder(a.map, a.plane); }},
+    {id_eyefish, 0, [](const adder_args& a) { add_eyefish(a.map, a.plane); }},
+    {id_fan, 2, [](const adder_args& a) { add_fan(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_fan2, 2, [](const adder_args& a) { add_fan2(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_ngon, 4, [](const adder_args& a) { add_ngon(a.map, a.plane, a.n[0], a.n[1], a.n[2], a.n[3]); }},
+    {id_pdj, 4, [](const adder_args& a) { add_pdj(a.map, a.plane, a.n[0], a.n[1], a.n[2], a.n[3]); }},
 
     // The map itself.
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},

@@ -26,6 +26,10 @@ TWO_OVER_PI = 0.6366197723675814
 INV_TWO_PI = 0.15915494309189535
 START = 88172645463325252
 
+PLANES = {}   # id -> plane formula: f(a, b, numbers, rng) -> (a', b') or None (point unchanged)
+MAKERS = {}   # id -> class built with (numbers, rng) whose call is a plane formula (rings of draws)
+SKIPS = {}    # id -> f(numbers): True when the adder appends nothing on a plane
+
 
 def step(s):
     s ^= (s << 13) & M64
@@ -80,6 +84,16 @@ class Rng:
     def low32(self):
         v = self.next() & 0xFFFFFFFF
         return v - (1 << 32) if v >> 31 else v
+
+
+def div(x, y):
+    """IEEE division: a zero divisor gives an infinity or NaN instead of an error."""
+    try:
+        return x / y
+    except ZeroDivisionError:
+        if x == 0 or math.isnan(x):
+            return math.nan
+        return math.copysign(math.inf, x) * math.copysign(1.0, y)
 
 
 def trunc(v):
@@ -199,17 +213,141 @@ SPACE = {
 }
 
 
+# ---------------------------------------------------------------- plane forms, deterministic
+
+def p_blob(a, b, n, rng):
+    low, high, waves = n
+    r = sqrt(a * a + b * b)
+    theta = atan2(a, b)
+    m = (sin(theta * waves) + 1) * 0.5 * (high - low) + low
+    R = r * m
+    return sin(theta) * R, cos(theta) * R
+
+
+def p_bubble(a, b, n, rng):
+    f = 1 / ((a * a + b * b) * 0.25 + 1)
+    return a * f, b * f
+
+
+def p_cross(a, b, n, rng):
+    d = a * a - b * b
+    f = sqrt(1 / (d * d + 1e-5))
+    return a * f, b * f
+
+
+def p_curl(a, b, n, rng):
+    c1, c2 = n
+    re = (a * a - b * b) * c2 + c1 * a + 1
+    im = (2 * c2 * a + c1) * b
+    g = div(1, im * im + re * re)
+    return (re * a + b * im) * g, (b * re - a * im) * g
+
+
+def p_cylinder(a, b, n, rng):
+    return sin(a), b
+
+
+def p_eyefish(a, b, n, rng):
+    f = 2 / (sqrt(a * a + b * b) + 1)
+    return a * f, b * f
+
+
+def p_fan(a, b, n, rng):
+    w, o = n
+    r = sqrt(a * a + b * b)
+    dx = PI * w * w + 1e-5
+    h = dx * 0.5
+    theta = atan2(a, b)
+    t = theta + o
+    th = theta - h if t - trunc(t / dx) * dx > h else theta + h
+    return cos(th) * r, sin(th) * r
+
+
+def p_fan2(a, b, n, rng):
+    w, o = n
+    r = sqrt(a * a + b * b)
+    theta = 0.0 if (-1e-5 <= a <= 1e-5 and -1e-5 <= b <= 1e-5) else atan2(a, b)
+    dx = w * w * PI + 1e-5
+    t = theta + o
+    th = theta - dx * 0.5 if t - trunc(t / dx) * dx > dx * 0.5 else theta + dx * 0.5
+    return sin(th) * r, cos(th) * r
+
+
+def p_ngon(a, b, n, rng):
+    circle, corners, power, sides = n
+    rf = pow_(a * a + b * b, power * 0.5)
+    theta = atan2(b, a)
+    seg = div(TWO_PI, sides)
+    phi = theta - floor64(theta / seg) * seg
+    if phi > seg * 0.5:
+        phi = phi - seg
+    amp = ((1 / (cos(phi) + 1e-5) - 1) * corners + circle) / (rf + 1e-5)
+    return a * amp, b * amp
+
+
+def p_pdj(a, b, n, rng):
+    pa, pb, pc, pd = n
+    return sin(pa * b) - cos(pb * a), sin(pc * a) - cos(pd * b)
+
+
+PLANES.update({
+    "id_blob": p_blob, "id_bubble": p_bubble, "id_cross": p_cross, "id_curl": p_curl,
+    "id_cylinder": p_cylinder, "id_eyefish": p_eyefish, "id_fan": p_fan, "id_fan2": p_fan2,
+    "id_ngon": p_ngon, "id_pdj": p_pdj,
+})
+
+PT = [0.7, -1.3, 0.45]   # a point off every axis
+PT2 = [-2.2, 0.35, -0.8]
+
+
+def each_plane(ident, numbers, points=(PT, PT2), start=START):
+    return [case(ident, numbers, plane, p, start) for plane in (1, 2, 3) for p in points]
+
+
+def plane_cases():
+    nan, big = float("nan"), 1e300
+    rows = []
+    rows += each_plane("id_blob", [0.2, 1.1, 5])
+    rows += [case("id_blob", [0.2, 1.1, 5], 0, PT)]
+    rows += each_plane("id_bubble", [])
+    rows += [case("id_bubble", [], 1, [2, 0, 7])]
+    rows += each_plane("id_cross", [])
+    rows += [case("id_cross", [], 1, [1, 1, 5]), case("id_cross", [], 0, PT)]
+    rows += each_plane("id_curl", [0.4, -0.3])
+    rows += [case("id_curl", [0, 0], 2, PT), case("id_curl", [1, 0], 1, [1, 1, 0]),
+             case("id_curl", [1, 0], 1, [-1, 0, 0])]
+    rows += each_plane("id_cylinder", [])
+    rows += [case("id_cylinder", [], 3, [1, 2, 3]), case("id_cylinder", [], 2, [1, 2, 3])]
+    rows += each_plane("id_eyefish", [])
+    rows += [case("id_eyefish", [], 1, [3, 4, 0])]
+    rows += each_plane("id_fan", [0.6, 0.3])
+    rows += [case("id_fan", [0, 0], 1, [1, 0, 0]),
+             # t / dx far beyond the 32-bit range, and a NaN point
+             case("id_fan", [0, 1e6], 1, PT), case("id_fan", [0.5, big], 2, PT),
+             case("id_fan", [0.5, 0.1], 3, [1, nan, 2])]
+    rows += each_plane("id_fan2", [0.6, 0.3])
+    rows += [case("id_fan2", [0.5, 0.2], 1, [5e-6, -1e-5, 3]), case("id_fan2", [0, 1e6], 1, PT),
+             case("id_fan2", [0.5, -big], 3, PT), case("id_fan2", [0.5, 0.1], 1, [nan, 1, 2])]
+    rows += each_plane("id_ngon", [0.8, 0.3, 2, 5])
+    rows += [case("id_ngon", [1, 0, 0, 4], 1, PT), case("id_ngon", [0.8, 0.3, 2, 0], 2, PT),
+             # theta / seg beyond the 64-bit range: used unrounded; NaN likewise
+             case("id_ngon", [0.8, 0.3, 2, 1e300], 1, PT), case("id_ngon", [0.8, 0.3, 2, 5], 1, [nan, 1, 2]),
+             case("id_ngon", [0.8, 0.3, 2, -3], 3, PT2)]
+    rows += each_plane("id_pdj", [1.1, -0.7, 2.3, 0.4])
+    rows += [case("id_pdj", [0, 0, 0, 0], 1, PT)]
+    return rows
+
+
 # ---------------------------------------------------------------- driver
 
 PAIRS = {1: (0, 1), 2: (0, 2), 3: (1, 2)}  # plane -> indices of a and b
-PLANES = {}   # id -> plane formula: f(a, b, numbers, rng) -> (a', b') or None (point unchanged)
-MAKERS = {}   # id -> class built with (numbers, rng) whose call is a plane formula (rings of draws)
-SKIPS = {}    # id -> f(numbers): True when the adder appends nothing on a plane
 
 
 def make_space(ident, numbers, rng):
     if ident == "id_preblur":
         return SpacePreblur(rng)
+    if ident not in SPACE:
+        return None  # a family that exists only on planes
     f = SPACE[ident]
     if ident == "id_julian" and trunc32(numbers[0]) == 0:
         return None
@@ -295,7 +433,7 @@ def space_cases():
 
 def main():
     which = sys.argv[1] if len(sys.argv) > 1 else "space"
-    rows = {"space": space_cases}[which]()
+    rows = {"space": space_cases, "plane": plane_cases}[which]()
     print("\n".join(rows))
 
 
