@@ -85,7 +85,7 @@ TEST(later_variations, CountsAndPlaneWords) {
       {id_preblur, 0, plane_none, true, 1}, {id_cross, 0, plane_none, true, 1}, {id_cross, 1, plane_none, false, 0},
       {id_gaussian, 0, plane_none, true, 1}, {id_elliptic, 0, plane_none, true, 1},
       {id_splits, 3, plane_none, true, 1}, {id_splits, 3, plane_xz, true, 1}, {id_splits, 4, plane_none, false, 0},
-      {id_julian, 2, 7, true, 0}, {id_cross, 0, 4, true, 0},
+      {id_splits, 2, plane_none, true, 0}, {id_julian, 2, 7, true, 0}, {id_cross, 0, 4, true, 0},
   };
   for (auto& c : cases) {
     xform map;

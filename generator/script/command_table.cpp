@@ -89,6 +89,14 @@ const command_row command_table[] = {
     {"fan2", by_plane, id_fan2},
     {"ngon", by_plane, id_ngon},
     {"pdj", by_plane, id_pdj},
+    {"perspective", by_plane, id_perspective},
+    {"rectangles", by_plane, id_rectangles},
+    {"rings", by_plane, id_rings},
+    {"rings2", by_plane, id_rings2},
+    {"secant2", by_plane, id_secant2},
+    {"tangent", by_plane, id_tangent},
+    {"bipolar", by_plane, id_bipolar},
+    {"elliptic_kelbrin", by_plane, id_elliptic_kelbrin},
 
     // Retired keywords.
     {"sphere_radius_factor",

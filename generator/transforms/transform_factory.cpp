@@ -9,6 +9,7 @@
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/later_plane_variations.h"
 #include "generator/transforms/later_variations.h"
+#include "generator/transforms/more_plane_variations.h"
 
 namespace {
 
@@ -81,7 +82,6 @@ const factory_row factory_table[] = {
     {id_blur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_blur>(a.map); }},
     {id_preblur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_preblur>(a.map); }},
     {id_gaussian, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_gaussian>(a.map); }},
-    {id_elliptic, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_elliptic>(a.map); }},
     {id_splits, 3, [](const adder_args& a) { add_splits(a.map, a.n[0], a.n[1], a.n[2]); }},
 
     // Later variations on a plane.
@@ -95,6 +95,17 @@ const factory_row factory_table[] = {
     {id_fan2, 2, [](const adder_args& a) { add_fan2(a.map, a.plane, a.n[0], a.n[1]); }},
     {id_ngon, 4, [](const adder_args& a) { add_ngon(a.map, a.plane, a.n[0], a.n[1], a.n[2], a.n[3]); }},
     {id_pdj, 4, [](const adder_args& a) { add_pdj(a.map, a.plane, a.n[0], a.n[1], a.n[2], a.n[3]); }},
+    {id_perspective, 2, [](const adder_args& a) { add_perspective(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_rectangles, 2, [](const adder_args& a) { add_rectangles(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_rings, 1, [](const adder_args& a) { add_rings(a.map, a.plane, a.n[0]); }},
+    {id_rings2, 1, [](const adder_args& a) { add_rings2(a.map, a.plane, a.n[0]); }},
+    {id_secant2, 1, [](const adder_args& a) { add_secant2(a.map, a.plane, a.n[0]); }},
+    {id_tangent, 0, [](const adder_args& a) { add_tangent(a.map, a.plane); }},
+    {id_bipolar, 0, [](const adder_args& a) { add_bipolar(a.map, a.plane, 0.0); }},
+    {id_bipolar, 1, [](const adder_args& a) { add_bipolar(a.map, a.plane, a.n[0]); }},
+    {id_elliptic, 0, [](const adder_args& a) { add_elliptic(a.map, a.plane); }},
+    {id_elliptic_kelbrin, 0, [](const adder_args& a) { add_elliptic_kelbrin(a.map, a.plane); }},
+    {id_splits, 2, [](const adder_args& a) { add_splits_on_plane(a.map, a.plane, a.n[0], a.n[1]); }},
 
     // The map itself.
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},

@@ -338,6 +338,156 @@ def plane_cases():
     return rows
 
 
+# ---------------------------------------------------------------- more plane forms
+
+def p_perspective(a, b, n, rng):
+    angle, dist = n
+    sin_angle, cos_dist = sin(angle), cos(angle) * dist
+    t = dist - b * sin_angle
+    if t == 0 or math.isnan(t):
+        return None
+    return (dist * a) * (1 / t), (b * cos_dist) * (1 / t)
+
+
+def p_rectangles(a, b, n, rng):
+    out = []
+    for v, size in zip((a, b), n):
+        out.append((2 * floor64(v / size) + 1) * size - v if abs(size) >= 1e-5 else v)
+    return tuple(out)
+
+
+def p_rings(a, b, n, rng):
+    s = n[0]
+    dx = s * s + 1e-5
+    r = sqrt(a * a + b * b) + 1e-5
+    k = trunc((r + dx) / (2 * dx))
+    R = (r + dx) - 2 * k * dx - dx + (1 - dx) * r
+    return R * b / r, R * a / r
+
+
+def p_rings2(a, b, n, rng):
+    dx = n[0] * n[0] + 1e-5
+    r = sqrt(a * a + b * b) + 1e-5
+    if dx == 0 or math.isnan(dx) or r == 0 or math.isnan(r):
+        return None
+    k = trunc((r / dx + 1) * 0.5)
+    f = 2 - (2 * k / r + 1) * dx
+    return a * f, b * f
+
+
+def p_secant2(a, b, n, rng):
+    q = cos(sqrt(a * a + b * b) * n[0])
+    inv = 0.0 if q == 0 or math.isnan(q) else 1 / q
+    return a, inv - 1 if q >= 0 else inv + 1
+
+
+def p_tangent(a, b, n, rng):
+    q = cos(b)
+    if q == 0 or math.isnan(q):
+        return None
+    return sin(a) / q, tan(b)
+
+
+def p_bipolar(a, b, n, rng):
+    shift = n[0] if n else 0.0
+    t = a * a + b * b
+    theta = atan2(2 * b, t - 1)
+    y = theta * 0.5 + shift * -HALF_PI
+    if y > HALF_PI:
+        y = fmod(y + HALF_PI, PI) - HALF_PI
+    elif not y >= -HALF_PI:
+        y = HALF_PI - fmod(HALF_PI - y, PI)
+    return log(div(2 * a + (t + 1), (t + 1) - 2 * a)) * INV_TWO_PI, y * TWO_OVER_PI
+
+
+def p_elliptic(a, b, n, rng):
+    t = a * a + b * b + 1
+    m = (sqrt(t - 2 * a) + sqrt(2 * a + t)) * 0.5
+    A = a / m
+    one_less = 1 - A * A
+    x = atan2(A, one_less if not one_less < 0 else 0.0) * TWO_OVER_PI
+    s = sqrt(m - 1) if m > 1 else 0.0
+    l = log(m + s)
+    return x, l * TWO_OVER_PI if b > 0 else -l * TWO_OVER_PI
+
+
+def sqrt1pm1(v):
+    if -0.0625 < v < 0.0625:
+        num_ = (((0.03125 * v + 0.3125) * v + 0.75) * v + 0.5) * v
+        den = (((0.00390625 * v + 0.15625) * v + 0.9375) * v + 1.75) * v + 1
+        return num_ / den
+    return sqrt(v + 1) - 1
+
+
+def p_elliptic_kelbrin(a, b, n, rng):
+    t = a * a + b * b + 1
+    m = (sqrt1pm1(t - 2 * a) + sqrt1pm1(2 * a + t)) * 0.5
+    q = a / (m + 1)
+    if q < -1:
+        q = -1.0
+    if q > 1:
+        q = 1.0
+    s = sqrt(m) if m > 0 else 0.0
+    l = log1p(m + s)
+    return asin(q) * TWO_OVER_PI, l * TWO_OVER_PI if b > 0 else -l * TWO_OVER_PI
+
+
+def p_splits(a, b, n, rng):
+    return tuple(c + s if c >= 0 else c - s for c, s in zip((a, b), n))
+
+
+PLANES.update({
+    "id_perspective": p_perspective, "id_rectangles": p_rectangles, "id_rings": p_rings,
+    "id_rings2": p_rings2, "id_secant2": p_secant2, "id_tangent": p_tangent, "id_bipolar": p_bipolar,
+    "id_elliptic": p_elliptic, "id_elliptic_kelbrin": p_elliptic_kelbrin, "id_splits": p_splits,
+})
+
+
+def more_cases():
+    nan, big = float("nan"), 1e300
+    rows = []
+    rows += each_plane("id_perspective", [0.6, 2.5])
+    rows += [case("id_perspective", [0, 2], 1, PT), case("id_perspective", [HALF_PI, 1], 1, [1, 0.5, 0]),
+             case("id_perspective", [HALF_PI, 1], 3, [9, 3, 1]),  # t = 0: unchanged
+             case("id_perspective", [0.6, 2.5], 0, PT)]
+    rows += each_plane("id_rectangles", [0.3, 0.7])
+    rows += [case("id_rectangles", [1, 1], 1, [0.3, -0.3, 0]), case("id_rectangles", [1, 0], 1, [0.3, -0.3, 0]),
+             case("id_rectangles", [nan, 1e-300], 2, PT),
+             case("id_rectangles", [1e-5, 0.5], 1, [1e300, nan, 0]),
+             case("id_rectangles", [-0.4, 0.25], 3, [5, -7.3, 7.3])]
+    rows += each_plane("id_rings", [0.5])
+    rows += [case("id_rings", [0.5], 1, [1, 0, 0]), case("id_rings", [0.5], 2, [0, 4, 0]),
+             # (r + dx) / (2 dx) beyond the 32-bit range; a NaN point
+             case("id_rings", [0], 1, [3e5, -4e5, 1]), case("id_rings", [1e-3], 3, [1, 1e300, 2]),
+             case("id_rings", [0.5], 1, [nan, 1, 2])]
+    rows += each_plane("id_rings2", [0.5])
+    rows += [case("id_rings2", [0.5], 1, [1, 0, 0]), case("id_rings2", [0], 2, [3e5, 2, -4e5]),
+             case("id_rings2", [1e-3], 1, [1e300, 1, 0]), case("id_rings2", [nan], 1, PT),
+             case("id_rings2", [0.5], 3, [1, nan, 0.5])]
+    rows += each_plane("id_secant2", [1.7])
+    rows += [case("id_secant2", [0], 1, PT), case("id_secant2", [PI], 2, [0.6, 5, 0.8]),
+             case("id_secant2", [nan], 3, PT)]
+    rows += each_plane("id_tangent", [])
+    rows += [case("id_tangent", [], 1, [0, 0, 0]), case("id_tangent", [], 1, [HALF_PI, 0, 0]),
+             case("id_tangent", [], 2, [0.5, 0, nan])]
+    rows += each_plane("id_bipolar", [])
+    rows += each_plane("id_bipolar", [0.7])
+    rows += [case("id_bipolar", [], 1, [0, 1, 0]), case("id_bipolar", [1], 1, [0, 1, 0]),
+             case("id_bipolar", [], 1, [0.5, 0, 0]), case("id_bipolar", [], 3, [9, 1, 0]),
+             case("id_bipolar", [3.5], 2, PT2), case("id_bipolar", [-2.5], 1, PT), case("id_bipolar", [nan], 1, PT)]
+    rows += each_plane("id_elliptic", [])
+    rows += [case("id_elliptic", [], 1, [0.5, 0, 3]), case("id_elliptic", [], 1, [1, 0, 0]),
+             case("id_elliptic", [], 1, [2, 0, 0]), case("id_elliptic", [], 0, PT)]
+    rows += each_plane("id_elliptic_kelbrin", [])
+    rows += [case("id_elliptic_kelbrin", [], 1, [0, 0, 0]), case("id_elliptic_kelbrin", [], 1, [0.5, 0, 0]),
+             case("id_elliptic_kelbrin", [], 1, [0, 1, 0]), case("id_elliptic_kelbrin", [], 2, [0.97, 1, 0.2]),
+             case("id_elliptic_kelbrin", [], 3, [1, 0.03, -0.01])]
+    rows += each_plane("id_splits", [0.25, -1.5])
+    rows += [case("id_splits", [1, 2], 3, [5, -1, 0]), case("id_splits", [1, 2], 0, PT),
+             case("id_splits", [1, 2], 1, [nan, -0.0, 0])]
+    return rows
+
+
 # ---------------------------------------------------------------- driver
 
 PAIRS = {1: (0, 1), 2: (0, 2), 3: (1, 2)}  # plane -> indices of a and b
@@ -346,8 +496,8 @@ PAIRS = {1: (0, 1), 2: (0, 2), 3: (1, 2)}  # plane -> indices of a and b
 def make_space(ident, numbers, rng):
     if ident == "id_preblur":
         return SpacePreblur(rng)
-    if ident not in SPACE:
-        return None  # a family that exists only on planes
+    if ident not in SPACE or (ident == "id_splits" and len(numbers) != 3):
+        return None  # a family that exists only on planes, or splits with two numbers
     f = SPACE[ident]
     if ident == "id_julian" and trunc32(numbers[0]) == 0:
         return None
@@ -433,7 +583,7 @@ def space_cases():
 
 def main():
     which = sys.argv[1] if len(sys.argv) > 1 else "space"
-    rows = {"space": space_cases, "plane": plane_cases}[which]()
+    rows = {"space": space_cases, "plane": plane_cases, "more": more_cases}[which]()
     print("\n".join(rows))
 
 
