@@ -97,6 +97,15 @@ const command_row command_table[] = {
     {"tangent", by_plane, id_tangent},
     {"bipolar", by_plane, id_bipolar},
     {"elliptic_kelbrin", by_plane, id_elliptic_kelbrin},
+    {"arch", by_plane, id_arch},
+    {"blade", by_plane, id_blade},
+    {"juliascope", by_plane, id_juliascope},
+    {"noise", by_plane, id_noise},
+    {"pie", by_plane, id_pie},
+    {"radial_blur", by_plane, id_radial_blur},
+    {"rays", by_plane, id_rays},
+    {"square", by_plane, id_square},
+    {"twintrian", by_plane, id_twintrian},
 
     // Retired keywords.
     {"sphere_radius_factor",

@@ -10,6 +10,7 @@
 #include "generator/transforms/later_plane_variations.h"
 #include "generator/transforms/later_variations.h"
 #include "generator/transforms/more_plane_variations.h"
+#include "generator/transforms/random_plane_variations.h"
 
 namespace {
 
@@ -74,17 +75,22 @@ const factory_row factory_table[] = {
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
 
-    // Later variations (space forms).
-    {id_julian, 2, [](const adder_args& a) {
-       const int32_t power = truncate_to_int32(a.n[0]);
-       if (a.plane == plane_none && power != 0) append<tf_julian>(a.map, static_cast<double>(power), a.n[1]);
-     }},
-    {id_blur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_blur>(a.map); }},
-    {id_preblur, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_preblur>(a.map); }},
-    {id_gaussian, 0, [](const adder_args& a) { if (a.plane == plane_none) append<tf_gaussian>(a.map); }},
+    // Later variations: space forms, plane forms, and those that draw random numbers.
+    {id_julian, 2, [](const adder_args& a) { add_julian(a.map, a.plane, truncate_to_int32(a.n[0]), a.n[1]); }},
+    {id_juliascope, 2,
+     [](const adder_args& a) { add_juliascope(a.map, a.plane, truncate_to_int32(a.n[0]), a.n[1]); }},
+    {id_blur, 0, [](const adder_args& a) { add_blur(a.map, a.plane); }},
+    {id_preblur, 0, [](const adder_args& a) { add_preblur(a.map, a.plane); }},
+    {id_gaussian, 0, [](const adder_args& a) { add_gaussian(a.map, a.plane); }},
+    {id_arch, 0, [](const adder_args& a) { add_arch(a.map, a.plane); }},
+    {id_blade, 0, [](const adder_args& a) { add_blade(a.map, a.plane); }},
+    {id_noise, 0, [](const adder_args& a) { add_noise(a.map, a.plane); }},
+    {id_pie, 3, [](const adder_args& a) { add_pie(a.map, a.plane, a.n[0], a.n[1], a.n[2]); }},
+    {id_radial_blur, 1, [](const adder_args& a) { add_radial_blur(a.map, a.plane, a.n[0]); }},
+    {id_rays, 0, [](const adder_args& a) { add_rays(a.map, a.plane); }},
+    {id_square, 0, [](const adder_args& a) { add_square(a.map, a.plane); }},
+    {id_twintrian, 0, [](const adder_args& a) { add_twintrian(a.map, a.plane); }},
     {id_splits, 3, [](const adder_args& a) { add_splits(a.map, a.n[0], a.n[1], a.n[2]); }},
-
-    // Later variations on a plane.
     {id_blob, 3, [](const adder_args& a) { add_blob(a.map, a.plane, a.n[0], a.n[1], a.n[2]); }},
     {id_bubble, 0, [](const adder_args& a) { add_bubble(a.map, a.plane); }},
     {id_cross, 0, [](const adder_args& a) { add_cross(a.map, a.plane); }},

@@ -488,6 +488,165 @@ def more_cases():
     return rows
 
 
+# ---------------------------------------------------------------- random plane forms
+
+def p_arch(a, b, n, rng):
+    theta = rng.half()
+    s, q = sin(theta), cos(theta)
+    if q == 0 or math.isnan(q):
+        return None
+    return s, s * s / q
+
+
+def p_blade(a, b, n, rng):
+    t = sqrt(a * a + b * b) * rng.uniform()
+    s, q = sin(t), cos(t)
+    return (q + s) * a, (q - s) * a
+
+
+def p_blur(a, b, n, rng):
+    theta = rng.full()
+    rho = rng.uniform()
+    return cos(theta) * rho, sin(theta) * rho
+
+
+def p_gaussian(a, b, n, rng):
+    theta = rng.full()
+    s = rng.uniform() + rng.uniform() + rng.uniform() + rng.uniform() - 2
+    return cos(theta) * s, sin(theta) * s
+
+
+def julian_like(scope):
+    def f(a, b, n, rng):
+        power = trunc32(n[0])
+        exponent = n[1] / float(power) * 0.5
+        k = rem_abs(rng.low32(), abs(power))
+        phi = atan2(b, a)
+        if scope and k % 2 == 1:
+            theta = (float(k) * TWO_PI - phi) / float(power)
+        else:
+            theta = (float(k) * TWO_PI + phi) / float(power)
+        rho = pow_(a * a + b * b, exponent)
+        return a + cos(theta) * rho, b + sin(theta) * rho
+    return f
+
+
+def p_noise(a, b, n, rng):
+    theta = 2 * (PI * rng.uniform())
+    rho = rng.uniform()
+    return cos(theta) * (rho * a), sin(theta) * (rho * b)
+
+
+def p_pie(a, b, n, rng):
+    slices, rotation, thickness = n
+    sl = trunc(rng.uniform() * slices + 0.5)
+    theta = div(rng.full() * thickness + sl * TWO_PI, slices) + rotation
+    rho = rng.uniform()
+    return cos(theta) * rho, sin(theta) * rho
+
+
+class PlanePreblur:
+    def __init__(self, n, rng):
+        self.index = 0
+        self.ring = [rng.uniform() for _ in range(4)]
+
+    def __call__(self, a, b, n, rng):
+        theta = rng.full()
+        r = self.ring
+        s = r[0] + r[1] + r[2] + r[3] - 2
+        r[self.index] = rng.uniform()
+        self.index = (self.index + 1) % 4
+        return a + cos(theta) * s, b + sin(theta) * s
+
+
+class RadialBlur:
+    def __init__(self, n, rng):
+        self.angle = n[0]
+        self.index = 0
+        self.ring = [rng.uniform() for _ in range(4)]
+
+    def __call__(self, a, b, n, rng):
+        r = self.ring
+        s = r[0] + r[1] + r[2] + r[3] - 2
+        r[self.index] = rng.uniform()
+        self.index = (self.index + 1) % 4
+        q = self.angle * HALF_PI
+        rr = sqrt(a * a + b * b)
+        phi = atan2(b, a) + sin(q) * s
+        zoom = cos(q) * s - 1
+        return cos(phi) * rr + a * zoom, sin(phi) * rr + b * zoom
+
+
+def p_rays(a, b, n, rng):
+    t = tan(rng.half())
+    f = 1 / (a * a + b * b + 1e-5)
+    return cos(a) * (t * f), sin(b) * (t * f)
+
+
+def p_square(a, b, n, rng):
+    u1 = rng.uniform()
+    u2 = rng.uniform()
+    return u1 - 0.5, u2 - 0.5
+
+
+def p_twintrian(a, b, n, rng):
+    t = (sqrt(a * a + b * b) + 1e-5) * rng.uniform()
+    s = sin(t)
+    d = log10(s * s) + cos(t)
+    if abs(d) < 1e-5 or math.isnan(d):
+        d = -30.0
+    return d * a, (d - s * PI) * a
+
+
+PLANES.update({
+    "id_arch": p_arch, "id_blade": p_blade, "id_blur": p_blur, "id_gaussian": p_gaussian,
+    "id_julian": julian_like(False), "id_juliascope": julian_like(True), "id_noise": p_noise,
+    "id_pie": p_pie, "id_rays": p_rays, "id_square": p_square, "id_twintrian": p_twintrian,
+})
+MAKERS.update({"id_preblur": PlanePreblur, "id_radial_blur": RadialBlur})
+SKIPS.update({"id_julian": lambda n: trunc32(n[0]) == 0, "id_juliascope": lambda n: trunc32(n[0]) == 0})
+
+S2 = 0xDEADBEEFCAFEF00D
+
+
+def random_cases():
+    nan, big = float("nan"), 1e300
+    rows = []
+    for ident, numbers in (("id_arch", []), ("id_blade", []), ("id_blur", []), ("id_gaussian", []),
+                           ("id_noise", []), ("id_pie", [5, 0.3, 0.6]), ("id_rays", []), ("id_square", []),
+                           ("id_twintrian", [])):
+        rows += each_plane(ident, numbers, start=S2)
+        rows += [case(ident, numbers, 1, PT, start=START, repeats=3)]
+    for ident in ("id_julian", "id_juliascope"):
+        rows += each_plane(ident, [3, 0.8])
+        rows += [case(ident, [-4.6, 1.5], 1, PT2, start=S2, repeats=3),
+                 case(ident, [1, 1], 1, [0.3, -0.2, 5]),
+                 case(ident, [0, 1], 2, PT), case(ident, [0.5, 1], 3, PT), case(ident, [nan, 1], 1, PT),
+                 # the remainder of a negative low word: -3 rem 3 is 0, -7 rem 5 is -2
+                 case(ident, [3, 1], 1, PT, start=low_bits(-3)), case(ident, [5, 1], 2, PT, start=low_bits(-7)),
+                 case(ident, [-5, 1], 3, PT2, start=low_bits(-9)),
+                 # saturated powers: 2^31 - 1 and the smallest 32-bit value, whose |power| is 2^31
+                 case(ident, [big, 2], 1, PT, start=low_bits(-2147483647)),
+                 case(ident, [-big, 2], 1, PT, start=low_bits(-2147483647)),
+                 case(ident, [-float("inf"), 2], 2, PT, start=low_bits(-2147483648)),
+                 case(ident, [-2147483648.9, 2], 3, PT, start=low_bits(2147483647))]
+    rows += [case("id_julian", [2, 1], 1, [4, 0, 0], start=low_bits(0)),
+             case("id_julian", [2, 1], 1, [4, 0, 0], start=low_bits(-1))]
+    rows += [case("id_julian", [2, 1], 0, [4, 0, 0]), case("id_blur", [], 0, PT),
+             case("id_gaussian", [], 0, PT), case("id_preblur", [], 0, PT), case("id_arch", [], 0, PT),
+             case("id_radial_blur", [0.5], 0, PT), case("id_square", [], 0, PT)]
+    rows += [case("id_pie", [0, 0.3, 0.6], 2, PT), case("id_pie", [big, 0.3, 0.6], 1, PT, start=S2),
+             case("id_pie", [-7, 1, 2], 3, PT2), case("id_pie", [nan, 1, 2], 1, PT)]
+    rows += [case("id_twintrian", [], 1, [0, 0, 0]), case("id_twintrian", [], 2, [3, 0, -2], start=S2),
+             case("id_blade", [], 1, [0, 5, 1]), case("id_arch", [], 1, PT, start=before(1 << 63))]
+    for ident, numbers in (("id_preblur", []), ("id_radial_blur", [0.3]), ("id_radial_blur", [0]),
+                           ("id_radial_blur", [-2.5])):
+        for plane in (1, 2, 3):
+            rows.append(case(ident, numbers, plane, PT, start=S2))
+        rows.append(case(ident, numbers, 1, PT2, repeats=6))
+    return rows
+
+
 # ---------------------------------------------------------------- driver
 
 PAIRS = {1: (0, 1), 2: (0, 2), 3: (1, 2)}  # plane -> indices of a and b
@@ -545,7 +704,7 @@ def case(ident, numbers, plane, point, start=START, repeats=1, space_plane_word=
 TOP = before(0xFFFFFFFFFFFFFFFF)
 # Start states whose first draw has the given low 32 bits (read signed).
 def low_bits(v):
-    return before((0x5DEECE66D << 32) | (v & 0xFFFFFFFF))
+    return before((0x5DEECE66 << 32) | (v & 0xFFFFFFFF))
 
 
 def space_cases():
@@ -583,7 +742,7 @@ def space_cases():
 
 def main():
     which = sys.argv[1] if len(sys.argv) > 1 else "space"
-    rows = {"space": space_cases, "plane": plane_cases, "more": more_cases}[which]()
+    rows = {"space": space_cases, "plane": plane_cases, "more": more_cases, "random": random_cases}[which]()
     print("\n".join(rows))
 
 
