@@ -4,6 +4,7 @@ formulas with Python floats (IEEE double) and the platform libm through ctypes
 (the same libm the generator calls), with the xorshift generator written out.
 
 Usage: later_variations.py space|plane|more|random|chain
+(chain: the recorded points of the end-to-end test's script, CHAIN_SCRIPT)
 Prints the C++ case table that the matching test pastes in.
 """
 import ctypes
@@ -647,6 +648,66 @@ def random_cases():
     return rows
 
 
+# ---------------------------------------------------------------- a whole run
+
+# The script of the end-to-end test (two maps of weight 1, chosen with
+# probability 1/2 each) and its chaos game: start (1, 1, 1), 1000 warm-up steps,
+# then CHAIN_STEPS recorded points.
+CHAIN_SCRIPT = """xform a, b
+[a] julian 2, 1
+[a] blob xy, 0.2, 1.1, 5
+[a] preblur xz
+[a] scale 0.5
+[b] pie xz, 5, 0.3, 0.6
+[b] elliptic_kelbrin yz
+[b] radial_blur xy, 0.3
+[b] rings2 xz, 0.4
+[b] scale 0.5
+[b] translate 0.5, 0, 0
+"""
+CHAIN_STEPS = 150
+
+
+def chain_points():
+    rng = Rng(START)
+    preblur = PlanePreblur([], rng)          # constructors draw while the script is read
+    radial = RadialBlur([0.3], rng)
+
+    def on(f, plane, p, n=()):
+        ia, ib = PAIRS[plane]
+        out = f(p[ia], p[ib], list(n), rng)
+        if out is not None:
+            p[ia], p[ib] = out
+
+    def map_a(p):
+        q = space_julian(p, [2.0, 1.0], rng)
+        on(p_blob, 1, q, (0.2, 1.1, 5.0))
+        on(preblur, 2, q)
+        return [c * 0.5 for c in q]
+
+    def map_b(p):
+        q = list(p)
+        on(p_pie, 2, q, (5.0, 0.3, 0.6))
+        on(p_elliptic_kelbrin, 3, q)
+        on(radial, 1, q)
+        on(p_rings2, 2, q, (0.4,))
+        q = [c * 0.5 for c in q]
+        return [q[0] + 0.5, q[1], q[2]]
+
+    p = [1.0, 1.0, 1.0]
+    out = []
+    for i in range(1000 + CHAIN_STEPS):
+        u = rng.uniform()
+        p = map_a(p) if not (u - 0.5 > 0) else map_b(p)
+        if i >= 1000:
+            out.append(p)
+    return out
+
+
+def chain_cases():
+    return ["    {%s, %s, %s}," % tuple(num(c) for c in p) for p in chain_points()]
+
+
 # ---------------------------------------------------------------- driver
 
 PAIRS = {1: (0, 1), 2: (0, 2), 3: (1, 2)}  # plane -> indices of a and b
@@ -742,7 +803,7 @@ def space_cases():
 
 def main():
     which = sys.argv[1] if len(sys.argv) > 1 else "space"
-    rows = {"space": space_cases, "plane": plane_cases, "more": more_cases, "random": random_cases}[which]()
+    rows = {"space": space_cases, "plane": plane_cases, "more": more_cases, "random": random_cases, "chain": chain_cases}[which]()
     print("\n".join(rows))
 
 
