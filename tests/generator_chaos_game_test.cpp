@@ -7,6 +7,7 @@
 
 #include "common/parameter_table.h"
 #include "common/random.h"
+#include "generator/generator_state.h"
 #include "generator/chaos_game.h"
 #include "generator/generator_settings.h"
 #include "generator/sphere_map.h"
@@ -67,13 +68,8 @@ struct chaos_fixture : ::testing::Test {
   void SetUp() override { reset_all(); }
   void TearDown() override { reset_all(); }
   static void reset_all() {
-    reset_model();
-    reset_parameter_table();
+    reset_generator_state();
     define_builtin_parameters(0);
-    reset_color_source();
-    reset_sphere_map();
-    rng_reset();
-    settings = generator_settings{};
   }
   xform& add_map(double weight) {
     model.xform_list.push_back(std::make_unique<xform>());

@@ -7,6 +7,7 @@
 
 #include "common/parameter_table.h"
 #include "common/random.h"
+#include "generator/generator_state.h"
 #include "generator/generator_settings.h"
 #include "generator/script/command_table.h"
 #include "generator/script/script_file.h"
@@ -20,12 +21,7 @@ struct script_fixture : ::testing::Test {
   void SetUp() override { reset_all(); }
   void TearDown() override { reset_all(); }
   static void reset_all() {
-    reset_model();
-    reset_script_state();
-    reset_parameter_table();
-    reset_global_center();
-    rng_reset();
-    settings = generator_settings();
+    reset_generator_state();
     settings.input_file = "s.txt";
     define_builtin_parameters(0);
   }
@@ -36,7 +32,7 @@ struct script_fixture : ::testing::Test {
     settings.slice_index = print_messages ? 0 : 1;
     std::ostringstream out;
     auto* old = std::cout.rdbuf(out.rdbuf());
-    const bool ok = read_script_file();
+    const bool ok = read_script_file(settings.input_file, settings.slice_index == 0);
     std::cout.rdbuf(old);
     printed = out.str();
     return ok;
@@ -284,9 +280,9 @@ TEST_F(script_fixture, UnreadableScripts) {
   std::ostringstream out;
   auto* old = std::cout.rdbuf(out.rdbuf());
   settings.slice_index = 1;  // reported in every process
-  EXPECT_FALSE(read_script_file());
+  EXPECT_FALSE(read_script_file(settings.input_file, settings.slice_index == 0));
   settings.input_file = "/tmp";
-  EXPECT_FALSE(read_script_file());
+  EXPECT_FALSE(read_script_file(settings.input_file, settings.slice_index == 0));
   std::cout.rdbuf(old);
   EXPECT_EQ(out.str(), "Error opening file /nonexistent/folder/s.ifs\nError opening file /tmp\n");
 }
