@@ -21,7 +21,7 @@ double reflect_in_cell(double v, double size) {
   return (2 * expression_floor(v / size) + 1) * size - v;
 }
 
-// The signed inverse-cosh-like part shared by the elliptic forms' second coordinate.
+// The second coordinate of the elliptic forms: l * 2/pi, negated unless b > 0.
 double signed_by(double b, double l) { return b > 0 ? l * two_over_pi : -l * two_over_pi; }
 }  // namespace
 
