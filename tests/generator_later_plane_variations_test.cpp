@@ -6,9 +6,9 @@
 
 #include "generator/transforms/later_plane_variations.h"
 #include "generator/transforms/later_variations.h"
-#include "variation_cases_for_tests.h"
+#include "later_variation_cases_for_tests.h"
 
-using namespace variation_tests;
+using namespace later_variation_tests;
 
 // python3 tests/tools/later_variations.py plane
 TEST(later_plane_variations, PlaneFormsFollowTheFormulas) {

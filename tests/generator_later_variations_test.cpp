@@ -4,9 +4,9 @@
 #include <typeinfo>
 
 #include "generator/transforms/later_variations.h"
-#include "variation_cases_for_tests.h"
+#include "later_variation_cases_for_tests.h"
 
-using namespace variation_tests;
+using namespace later_variation_tests;
 
 // python3 tests/tools/later_variations.py space
 TEST(later_variations, SpaceFormsFollowTheFormulasAndTheDraws) {

@@ -1,7 +1,6 @@
-// A table row for the variation tests: the command (id, numbers, plane) is
-// added with the generator at `start` (constructors may draw), the object is
-// applied `repeats` times, and the point and the generator state must come out
-// as the reference script computed them, bit for bit (NaN matches NaN).
+// One row of a variation table: a command (id, plane, numbers) applied once to a
+// point from a given generator state, with the values a script outside the
+// program computed from the formulas (tests/tools/classic_variations_reference.py).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,46 +8,53 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "common/random.h"
-#include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
-
-namespace variation_tests {
-
-constexpr double inf_v = std::numeric_limits<double>::infinity();
-constexpr double nan_v = std::numeric_limits<double>::quiet_NaN();
 
 struct variation_case {
   uint32_t id;
-  std::vector<double> numbers;
   uint32_t plane;
-  uint64_t start;
-  int repeats;
-  double point[3];
-  bool appended;
-  double expected[3];
-  uint64_t end;
+  std::vector<double> numbers;
+  uint64_t seed;  // the generator state before the apply
+  double in[3];
+  double out[3];
+  int draws;  // generator steps the apply takes
 };
 
-// A point whose other fields are set, so that a change to them shows.
-inline ifs_point make_point(double x, double y, double z) {
+// Bit for bit (so -0 differs from 0); any NaN equals any NaN.
+inline bool same_double(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+inline ifs_point variation_test_point(double x, double y, double z) {
   ifs_point p{};
-  p.x = x; p.y = y; p.z = z; p.w = -4.5;
+  p.x = x; p.y = y; p.z = z; p.w = -0.625;
   p.red = 0.25f; p.green = 0.5f; p.blue = 0.75f; p.radius = 0.125f; p.reflection = 0.375f;
   p.max_radius = 2.0f; p.draw = true;
   return p;
 }
 
-inline bool same_bits(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-inline void expect_fields_kept(const ifs_point& p, const ifs_point& before) {
-  EXPECT_EQ(p.w, before.w);
+// Creates the transform through the factory, applies it once and compares
+// coordinates, the generator steps and the untouched fields.
+inline void check_variation_case(const variation_case& c, int row) {
+  SCOPED_TRACE(::testing::Message() << "row " << row << " id " << c.id << " plane " << c.plane);
+  xform map;
+  ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane));
+  ASSERT_EQ(map.transforms.size(), 1u);
+  rng_state = c.seed;
+  const ifs_point before = variation_test_point(c.in[0], c.in[1], c.in[2]);
+  ifs_point p = before;
+  EXPECT_EQ(map.transforms[0]->apply(p), 0u);
+  EXPECT_PRED2(same_double, p.x, c.out[0]);
+  EXPECT_PRED2(same_double, p.y, c.out[1]);
+  EXPECT_PRED2(same_double, p.z, c.out[2]);
+  uint64_t expected_state = c.seed;
+  for (int i = 0; i < c.draws; ++i) expected_state = xorshift_step(expected_state);
+  EXPECT_EQ(rng_state, expected_state);
+  EXPECT_PRED2(same_double, p.w, before.w);
   EXPECT_EQ(p.red, before.red);
   EXPECT_EQ(p.green, before.green);
   EXPECT_EQ(p.blue, before.blue);
@@ -57,59 +63,3 @@ inline void expect_fields_kept(const ifs_point& p, const ifs_point& before) {
   EXPECT_EQ(p.max_radius, before.max_radius);
   EXPECT_EQ(p.draw, before.draw);
 }
-
-inline void run_cases(const std::vector<variation_case>& cases) {
-  const uint64_t saved = rng_state;
-  int row = 0;
-  for (const variation_case& c : cases) {
-    ++row;
-    SCOPED_TRACE(::testing::Message() << "row " << row << " id " << c.id << " plane " << c.plane);
-    rng_state = c.start;
-    xform map;
-    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane));
-    ASSERT_EQ(map.transforms.size(), c.appended ? 1u : 0u);
-    const ifs_point before = make_point(c.point[0], c.point[1], c.point[2]);
-    ifs_point p = before;
-    for (int i = 0; i < c.repeats; ++i)
-      for (auto& t : map.transforms) EXPECT_EQ(t->apply(p), 0u);
-    const double got[3] = {p.x, p.y, p.z};
-    for (int k = 0; k < 3; ++k)
-      EXPECT_TRUE(same_bits(got[k], c.expected[k])) << "coordinate " << k << ": " << got[k] << " expected "
-                                                    << c.expected[k];
-    EXPECT_EQ(rng_state, c.end);
-    expect_fields_kept(p, before);
-  }
-  rng_state = saved;
-}
-
-struct family_numbers {
-  uint32_t id;
-  std::vector<double> numbers;
-};
-
-// Every plane class of the families: the coordinate outside its plane, w, the
-// colour, the radius and the flags come out as they went in.
-inline void expect_plane_forms_keep_the_rest(const std::vector<family_numbers>& families) {
-  const uint64_t saved = rng_state;
-  const double points[][3] = {{0.7, -1.3, 0.45}, {-2.2, 0.35, -0.8}, {0, 0, 0}, {1e6, -3e-7, nan_v}};
-  const int untouched[4] = {-1, 2, 1, 0};  // by plane: z for xy, y for xz, x for yz
-  for (const family_numbers& f : families) {
-    for (uint32_t plane = plane_xy; plane <= plane_yz; ++plane) {
-      xform map;
-      ASSERT_TRUE(add_transform(map, f.id, f.numbers, plane)) << f.id;
-      ASSERT_EQ(map.transforms.size(), 1u) << "id " << f.id << " plane " << plane;
-      for (const auto& xyz : points) {
-        const ifs_point before = make_point(xyz[0], xyz[1], xyz[2]);
-        ifs_point p = before;
-        EXPECT_EQ(map.transforms[0]->apply(p), 0u);
-        const double in[3] = {before.x, before.y, before.z}, out[3] = {p.x, p.y, p.z};
-        const int k = untouched[plane];
-        EXPECT_TRUE(same_bits(out[k], in[k])) << "id " << f.id << " plane " << plane;
-        expect_fields_kept(p, before);
-      }
-    }
-  }
-  rng_state = saved;
-}
-
-}  // namespace variation_tests
