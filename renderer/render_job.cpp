@@ -7,6 +7,7 @@
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
+#include "renderer/gpu/cuda_backend.h"
 #include "renderer/gpu/opencl_backend.h"
 #include "renderer/normal_pipeline.h"
 
@@ -16,10 +17,6 @@ namespace {
 bool refuse_unavailable_features() {
   if (param_bool("ghost")) {
     std::cout << "Ghost mode is not available in this build.\n";
-    return true;
-  }
-  if (param_int("cuda") != 0) {
-    std::cout << "The CUDA back end is not available in this build.\n";
     return true;
   }
   for (const char* source : {"huesource", "saturationsource", "valuesource"}) {
@@ -63,7 +60,8 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   read_background();
   if (refuse_unavailable_features() || !picture_settings_usable()) return -1;
 
-  // The one place where the back end is chosen (the CUDA one is refused above).
+  // The one place where the back end is chosen. OpenCL is set up in every run:
+  // the background kernel exists only there.
   opencl_backend_settings settings;
   if (background_state.background_kind == background_opencl)
     settings.background_kernel_file = param_string("background_opencl");
@@ -75,7 +73,12 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   {
     // Released however the pipeline ends.
     opencl_backend gpu(settings);
-    result = render_image(output_file, gpu);
+    if (param_int("cuda") != 0) {
+      cuda_backend cuda(gpu, background_state.background_kind == background_opencl);
+      result = render_image(output_file, cuda);
+    } else {
+      result = render_image(output_file, gpu);
+    }
   }
   if (result == 0) std::cout << timing_report();
   return result;
