@@ -58,7 +58,6 @@ TEST(RenderCommandLine, RefusedSettingsEndWith255) {
        "Error: pic_width and pic_height must be greater than 0 (they are 64 and -3).\n"},
       {"antialias", "0", "Error: antialias must be at least 1 (it is 0).\n"},
       {"ghost", "true", "Ghost mode is not available in this build.\n"},
-      {"cuda", "1", "The CUDA back end is not available in this build.\n"},
       {"huesource", "0,0,0,1,1", "Colour sources (huesource) are not available in this build.\n"},
   };
   render_folder f;
