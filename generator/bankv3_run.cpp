@@ -21,6 +21,11 @@ bool run_bankv3() {
     if (loaded) loaded = read_script_file(settings.input_file, settings.slice_index == 0);
   }
   if (loaded) loaded = check_transforms(error_text);
+  // A negative warm-up count would wrap to billions of steps.
+  if (loaded && get_parameter_number("init_iterations") < 0) {
+    error_text = "Error, init_iterations must not be negative.";
+    loaded = false;
+  }
   if (!loaded) {
     std::cout << error_text << "\n";
     return false;

@@ -25,7 +25,12 @@ int bankv3_mode(char** argv) {
   settings.input_file = argv[2];
   settings.bank_file = argv[3];
   settings.scene_file = argv[4];
-  settings.iteration_count = static_cast<uint64_t>(parse_decimal(argv[5]));
+  // A count that is not a plain number would silently write an empty bank (or,
+  // negative, run for ever): refuse it.
+  if (!parse_count(argv[5], settings.iteration_count)) {
+    std::cout << "The iteration count must be a whole number of at least 0, not " << argv[5] << ".\n";
+    return 255;
+  }
   settings.slice_index = parse_decimal32(argv[6]);
   settings.slice_count = parse_decimal32(argv[7]);
   settings.anim_frame = parse_decimal32(argv[8]);

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/text_utils.h"
 #include "common/token_scanner.h"
@@ -24,10 +27,26 @@ std::string join_crlf(const std::string& raw) {
   return text;
 }
 
+// Entry j of a map's xaos row is 1 when map j carries one of the map's xaos tags,
+// else 0. The maps are indexed by tag once, so a script of many maps with long
+// xaos rows costs time in proportion to its rows and tags, not to their product.
 void build_xaos_rows() {
+  const std::size_t count = model.xform_list.size();
+  std::unordered_map<std::string_view, std::vector<uint32_t>> maps_by_tag;
+  for (std::size_t j = 0; j < count; ++j)
+    for (const std::string& tag : model.xform_list[j]->tags) {
+      std::vector<uint32_t>& maps = maps_by_tag[tag];
+      if (maps.empty() || maps.back() != j) maps.push_back(static_cast<uint32_t>(j));
+    }
   for (auto& m : model.xform_list) {
     if (m->xaos_tags.empty()) continue;
-    for (auto& n : model.xform_list) m->xaos.push_back(xform_has_tag(*n, m->xaos_tags) ? 1.0 : 0.0);
+    std::vector<double> row(count, 0.0);
+    for (const std::string& tag : m->xaos_tags) {
+      const auto found = maps_by_tag.find(tag);
+      if (found == maps_by_tag.end()) continue;
+      for (uint32_t j : found->second) row[j] = 1.0;
+    }
+    m->xaos.insert(m->xaos.end(), row.begin(), row.end());
   }
 }
 
