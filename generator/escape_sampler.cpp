@@ -8,6 +8,36 @@ namespace {
 
 constexpr double grid_start = -6.0, grid_end = 6.0;
 
+// A grid index as a key; false when the sphere map cannot hold it (the empty key
+// included), so such points are dropped as every sample is.
+bool grid_key(int64_t index, int16_t& key) {
+  if (index < -32768 || index >= empty_key) return false;
+  key = static_cast<int16_t>(index);
+  return true;
+}
+// Index of v at scale s: the nearest integer, halves to even.
+bool grid_index(double v, double s, int64_t& index) {
+  const double scaled = std::nearbyint(v * s);
+  if (!(std::fabs(scaled) <= 2147483647.0)) return false;  // not finite, or far beyond any key
+  index = static_cast<int64_t>(scaled);
+  return true;
+}
+
+// The six keys of a grid point and whether the point belongs to the map's slice.
+bool grid_point_keys(const double point[3], int16_t keys[6]) {
+  const sphere_map_state& m = sphere_map;
+  int64_t sum = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    int64_t coarse, fine;
+    if (!grid_index(point[axis], m.coarse_scale, coarse) || !grid_key(coarse, keys[axis])) return false;
+    if (!grid_index(point[axis], m.fine_scale, fine) ||
+        !grid_key(fine - int64_t{m.fine_per_coarse} * coarse, keys[3 + axis]))
+      return false;
+    sum += coarse < 0 ? -coarse : coarse;
+  }
+  return m.slice_count != 0 && sum % m.slice_count == m.slice_index;
+}
+
 }  // namespace
 
 double escape_distance(const point4& p) {
@@ -57,17 +87,14 @@ void sample_escape_grid(double sphere_packing, int32_t frame, float radius) {
   const double sn = std::sin(angle), cs = std::cos(angle);
   const double step = 1.0 / sphere_packing;
   const double eye[4] = {0.0, 2 * cs * sn, 2 * sn, 2 * (cs * cs)};
-  ifs_point grid_point{};
   int16_t keys[6];
   for (double z = grid_start; z < grid_end; z += step) {
     for (double y = grid_start; y < grid_end; y += step) {
       for (double x = grid_start; x < grid_end; x += step) {
         // Keys first: a point of another slice (or one the map cannot hold) is
         // not marched at all.
-        grid_point.x = x;
-        grid_point.y = y;
-        grid_point.z = z;
-        if (!sample_keys(grid_point, keys)) continue;
+        const double grid_point[3] = {x, y, z};
+        if (!grid_point_keys(grid_point, keys)) continue;
         const double u = cs - z * sn;
         const point4 o{{x, u * sn + y * cs, z * cs + sn, u * cs - y * sn}};
         const double e1 = o.c[1] - eye[1], e2 = o.c[2] - eye[2], e3 = o.c[3] - eye[3];
