@@ -11,8 +11,6 @@
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
 
-chaos_game_state chaos_game;
-
 namespace {
 
 // A map as the loop sees it: plain pointers into the model, gathered once so
@@ -125,7 +123,7 @@ void run_chaos_game(double base_sphere_radius) {
   ifs_point output = point;
 
   const uint32_t history_length = model.history_length ? model.history_length : 1;
-  chaos_game.path_history.assign(history_length, 0);
+  chaos_game.path_history.assign(history_length, chaos_game_state::unwritten);
   chaos_game.history_position = 0;
   uint32_t* const history = chaos_game.path_history.data();
   uint32_t& history_position = chaos_game.history_position;

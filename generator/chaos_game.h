@@ -5,14 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// The path history ring, read by path transforms while the loop runs: the index
-// of the map now running is at history_position; older choices lie behind it.
-// Entries the run has not written yet hold 0.
-struct chaos_game_state {
-  std::vector<uint32_t> path_history;
-  uint32_t history_position = 0;
-};
-extern chaos_game_state chaos_game;
+// The path history ring (chaos_game_state), read by the path transforms.
+#include "generator/transforms/path_transforms.h"
 
 // Runs the warm-up (init_iterations steps) and settings.iteration_count recorded
 // steps; the sphere map must have been set up with map_init.

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "generator/bank_format/half_float.h"
+#include "bank/half_float.h"
 
 namespace {
 

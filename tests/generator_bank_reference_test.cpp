@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "generator/bank_export.h"
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "generator/sphere_map.h"
 #include "test_support.h"
 

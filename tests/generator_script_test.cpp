@@ -110,6 +110,8 @@ TEST_F(script_fixture, RowErrorsNameFileLineAndMessage) {
       {"print", "Error in s.txt on line 1. Factor expected."},
       {"xform\nrotate z, 1/0", "Error in s.txt on line 2. Error, rotation angle must be a finite number."},
       {"xform\nrotate 0, 0, 1, 0/0", "Error in s.txt on line 2. Error, rotation angle must be a finite number."},
+      {"xform\nmodel", "Error in s.txt on line 2. model has incorrect number of arguments."},
+      {"xform\nmodel m, 1, 2", "Error in s.txt on line 2. model has incorrect number of arguments."},
   };
   for (auto& c : cases) {
     reset_all();
@@ -125,7 +127,7 @@ TEST_F(script_fixture, RowErrorsNameFileLineAndMessage) {
 TEST_F(script_fixture, RowsThatParse) {
   for (const char* script : {"", "\n\n  \n", "// only a comment", "[]", "[a]\n", "xform\n[] scale 2  \n",
                              "Scale 2", "ifs\nscale 1, 2", "xform t\n[u] scale 1, 2", "rotate z, 1/0",
-                             "rotate 5, 6",
+                             "rotate 5, 6", "model", "model missing, 2",
                              "let big, 1000000000000000000000\nxform\nrotate x, big*big*big"}) {
     reset_all();
     EXPECT_TRUE(parse(script)) << script;

@@ -8,6 +8,8 @@
 #include "generator/transforms/classic_plane_variations.h"
 #include "generator/transforms/classic_variations.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/flame_block.h"
+#include "generator/transforms/model_transform.h"
 #include "generator/transforms/shape_transforms.h"
 
 namespace {
@@ -79,6 +81,9 @@ const factory_row factory_table[] = {
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
 
+    // Flame blocks: every count of numbers is a list of weights.
+    {id_flame, any_count, [](const adder_args& a) { add_flame(a.map, a.n); }},
+
     // Classic variations: the space form without a plane word, else the plane form.
     {id_power, 0, [](const adder_args& a) { add_plane_only<power_formula>(a.map, a.plane); }},
     {id_power, 1, [](const adder_args& a) { add_power(a.map, a.n[0]); }},
@@ -119,7 +124,30 @@ const factory_row factory_table[] = {
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},
 };
 
+// The model command's rows: the numbers count its file name (a placeholder) and
+// an optional scale.
+struct model_row {
+  uint32_t number_count;
+  void (*adder)(xform& map, const std::string& file_name, const std::vector<double>& n);
+};
+const model_row model_table[] = {
+    {1, [](xform& map, const std::string& file_name, const std::vector<double>&) { add_model_ply(map, file_name, 1.0); }},
+    {2, [](xform& map, const std::string& file_name, const std::vector<double>& n) {
+       add_model_ply(map, file_name, n[1]);
+     }},
+};
+
 }  // namespace
+
+bool add_model(xform& map, uint32_t /*command_id*/, std::vector<double> numbers, std::vector<std::string> strings) {
+  if (strings.empty()) return false;
+  for (const model_row& row : model_table) {
+    if (row.number_count != numbers.size()) continue;
+    row.adder(map, strings[0], numbers);
+    return true;
+  }
+  return false;
+}
 
 bool add_transform(xform& map, uint32_t command_id, std::vector<double> numbers, uint32_t plane) {
   for (const factory_row& row : factory_table) {
