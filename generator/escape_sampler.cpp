@@ -23,8 +23,9 @@ bool grid_index(double v, double s, int64_t& index) {
   return true;
 }
 
-// The six keys of a grid point and whether the point belongs to the map's slice.
-bool grid_point_keys(const double point[3], int16_t keys[6]) {
+}  // namespace
+
+bool escape_grid_keys(const double point[3], int16_t keys[6]) {
   const sphere_map_state& m = sphere_map;
   int64_t sum = 0;
   for (int axis = 0; axis < 3; ++axis) {
@@ -37,8 +38,6 @@ bool grid_point_keys(const double point[3], int16_t keys[6]) {
   }
   return m.slice_count != 0 && sum % m.slice_count == m.slice_index;
 }
-
-}  // namespace
 
 double escape_distance(const point4& p) {
   double z0 = p.c[0], z1 = p.c[1], z2 = p.c[2], z3 = p.c[3];
@@ -94,7 +93,7 @@ void sample_escape_grid(double sphere_packing, int32_t frame, float radius) {
         // Keys first: a point of another slice (or one the map cannot hold) is
         // not marched at all.
         const double grid_point[3] = {x, y, z};
-        if (!grid_point_keys(grid_point, keys)) continue;
+        if (!escape_grid_keys(grid_point, keys)) continue;
         const double u = cs - z * sn;
         const point4 o{{x, u * sn + y * cs, z * cs + sn, u * cs - y * sn}};
         const double e1 = o.c[1] - eye[1], e2 = o.c[2] - eye[2], e3 = o.c[3] - eye[3];

@@ -25,6 +25,11 @@ march_result march_ray(const point4& o, const point4& v);
 // would never end the grid walk).
 bool escape_packing_usable(double sphere_packing);
 
+// The six keys (cx, cy, cz, fx, fy, fz) of a grid point in the set-up sphere
+// map; false when the point lies in another slice or a key cannot be stored
+// (beyond the 16-bit range, or the map's empty key).
+bool escape_grid_keys(const double point[3], int16_t keys[6]);
+
 // Walks the grid (x, y, z from -6 to 6 in steps of 1 / sphere_packing, z
 // outermost, x innermost) and adds a sphere of colour (1, 1, 0) and the given
 // radius to the sphere map for each grid point of the map's slice whose ray

@@ -165,7 +165,8 @@ TEST(XyzMode, SlicesKeepTheirOwnCells) {
     const auto bank = test_bank_reader::read_bank(folder.file(name));
     ASSERT_TRUE(bank.ok) << bank.problem;
     for (const auto& c : bank.cells) {
-      const long sum = std::labs(std::lround(c.x * 10)) + std::labs(std::lround(c.y * 10)) + std::labs(std::lround(c.z * 10));
+      const long sum =
+          std::labs(std::lround(c.x * 10)) + std::labs(std::lround(c.y * 10)) + std::labs(std::lround(c.z * 10));
       EXPECT_EQ(sum % 2, std::stol(slice)) << c.x << " " << c.y << " " << c.z;
     }
     EXPECT_GT(bank.sphere_count, 0u);

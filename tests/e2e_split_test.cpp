@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "bank_reader_for_tests.h"
 #include "test_support.h"
@@ -85,7 +88,8 @@ TEST(SplitMode, HalvesHoldEveryRecordOnceWithTheHeaderWordsKept) {
         const auto& want = whole.spheres[whole_first + (s - first_of_cell)];
         EXPECT_EQ(half.cells[got.cell].x, whole.cells[whole_cell].x);
         EXPECT_EQ(half.cells[got.cell].radius, whole.cells[whole_cell].radius);
-        EXPECT_EQ(std::make_tuple(got.dx, got.dy, got.dz, got.radius), std::make_tuple(want.dx, want.dy, want.dz, want.radius));
+        EXPECT_EQ(std::make_tuple(got.dx, got.dy, got.dz, got.radius),
+                  std::make_tuple(want.dx, want.dy, want.dz, want.radius));
         EXPECT_EQ(std::make_tuple(got.red, got.green, got.blue, got.reflection),
                   std::make_tuple(want.red, want.green, want.blue, want.reflection));
       }

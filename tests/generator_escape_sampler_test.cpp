@@ -24,7 +24,8 @@ std::set<std::array<int, 3>> sampled_grid_points(double packing) {
   const int offset = static_cast<int>(std::lround(6 * packing));
   for (const found_leaf& f : all_leaves()) {
     std::array<int, 3> p;
-    for (int axis = 0; axis < 3; ++axis) p[axis] = f.keys[axis] * sphere_map.fine_per_coarse + f.keys[3 + axis] + offset;
+    for (int axis = 0; axis < 3; ++axis)
+      p[axis] = f.keys[axis] * sphere_map.fine_per_coarse + f.keys[3 + axis] + offset;
     points.insert(p);
   }
   return points;
@@ -99,6 +100,29 @@ TEST_F(escape_fixture, SlicesShareTheGridByCoarseCell) {
   }
   const std::set<std::array<int, 3>> whole(grid.hits.begin(), grid.hits.end());
   EXPECT_EQ(together, whole);
+}
+
+TEST_F(escape_fixture, GridKeysAndTheKeysTheMapCannotHold) {
+  // Fine scale 6553.4, coarse scale 6553.4 x 0.5: fine_per_coarse 2; a grid
+  // point at 5 has the coarse index 16383.5 -> 16384 and the fine index 32767.
+  map_init(6553.4, 0.5, 0);
+  const struct { double x, y, z; bool kept; std::array<int16_t, 6> keys; } cases[] = {
+      {0, 0, 0, true, {0, 0, 0, 0, 0, 0}},
+      {1, -1, 0.5, true, {3277, -3277, 1638, -1, 1, 1}},
+      {5, 0, 0, true, {16384, 0, 0, -1, 0, 0}},
+      {-5, 0, 0, true, {-16384, 0, 0, 1, 0, 0}},
+      {10, 0, 0, false, {}},  // coarse index 32767: the empty key
+      {-10, 0, 0, true, {-32767, 0, 0, 0, 0, 0}},
+      {12, 0, 0, false, {}},  // beyond the 16-bit range
+  };
+  for (const auto& c : cases) {
+    const double point[3] = {c.x, c.y, c.z};
+    int16_t keys[6];
+    ASSERT_EQ(escape_grid_keys(point, keys), c.kept) << c.x;
+    if (c.kept) {
+      EXPECT_EQ(std::to_array(keys), c.keys) << c.x;
+    }
+  }
 }
 
 TEST(EscapeSampler, PackingThatCannotMoveTheGridIsRefused) {
