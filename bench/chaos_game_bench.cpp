@@ -1,11 +1,16 @@
-// Speed of the chaos-game loop and the sphere map on a three-map affine scene at
+// Speed of the chaos-game loop and the sphere map on a three-map scene at
 // sphere_packing 200: recorded iterations per second with and without the
 // insertion into the sphere map, spheres created, pool and cache bytes per sphere.
-// Usage: chaos_game_bench [ITERATIONS [SPHERE_PACKING]]   (default 10,000,000 and 200;
-// a larger packing gives a larger map)
+// Usage: chaos_game_bench [ITERATIONS [SPHERE_PACKING [SCENE]]]   (default
+// 10,000,000, 200 and affine; a larger packing gives a larger map). SCENE is
+// affine (scale, rotation, translation) or variations (the same affine maps
+// behind later variations in space, on planes and drawing random numbers).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/parameter_table.h"
 #include "common/random.h"
@@ -13,6 +18,8 @@
 #include "generator/generator_settings.h"
 #include "generator/sphere_map.h"
 #include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/command_ids.h"
+#include "generator/transforms/transform_factory.h"
 #include "generator/transforms/xform.h"
 
 namespace {
@@ -22,6 +29,32 @@ struct refuse_all : posttransform {
   bool keep(ifs_point&) override { return false; }
 };
 
+bool with_variations = false;
+
+// A transform command as the script gives it; the bench stops on a refused count.
+void add(xform& map, uint32_t id, std::vector<double> numbers, uint32_t plane = plane_none) {
+  if (!add_transform(map, id, std::move(numbers), plane)) {
+    std::printf("command %u refused\n", id);
+    std::exit(1);
+  }
+}
+
+// Before each map's affine part: map 0 julian in space and blob on xy, map 1
+// pie on xz and radial_blur on xy (random draws, a ring), map 2 elliptic on yz
+// and rings2 on xz.
+void add_variations(xform& map, int i) {
+  if (i == 0) {
+    add(map, id_julian, {2, 1});
+    add(map, id_blob, {0.2, 1.1, 5}, plane_xy);
+  } else if (i == 1) {
+    add(map, id_pie, {5, 0.3, 0.6}, plane_xz);
+    add(map, id_radial_blur, {0.3}, plane_xy);
+  } else {
+    add(map, id_elliptic, {}, plane_yz);
+    add(map, id_rings2, {0.4}, plane_xz);
+  }
+}
+
 void build_scene() {
   reset_model();
   const double corners[3][3] = {{1, 0, 0}, {-0.5, 0.866, 0.2}, {-0.5, -0.866, -0.2}};
@@ -29,6 +62,7 @@ void build_scene() {
   for (int i = 0; i < 3; ++i) {
     model.xform_list.push_back(std::make_unique<xform>());
     xform& map = *model.xform_list.back();
+    if (with_variations) add_variations(map, i);
     add_scale(map, 0.6);
     if (i == 0) add_complex_rotatex(map, angles[i]);
     if (i == 1) add_complex_rotatey(map, angles[i]);
@@ -60,6 +94,11 @@ double run_seconds(uint64_t iterations, double packing, bool insert) {
 int main(int argc, char** argv) {
   const uint64_t iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
   const double packing = argc > 2 ? std::strtod(argv[2], nullptr) : 200.0;
+  with_variations = argc > 3 && std::strcmp(argv[3], "variations") == 0;
+  if (argc > 3 && !with_variations && std::strcmp(argv[3], "affine") != 0) {
+    std::printf("SCENE must be affine or variations\n");
+    return 1;
+  }
   define_builtin_parameters(0);
 
   const double without_insert = run_seconds(iterations, packing, false);
@@ -70,7 +109,10 @@ int main(int argc, char** argv) {
                               (uint64_t{sphere_map.leaves.last} + 1) * sizeof(sphere_map_leaf);
   const double spheres = sphere_map.sphere_count;
 
-  std::printf("scene: 3 affine maps (scale 0.6, rotation, translation), sphere_packing %g\n", packing);
+  std::printf("scene: 3 %s maps (%sscale 0.6, rotation, translation), sphere_packing %g\n",
+              with_variations ? "variation" : "affine",
+              with_variations ? "julian, blob xy / pie xz, radial_blur xy / elliptic yz, rings2 xz, then " : "",
+              packing);
   std::printf("recorded iterations:                %llu (+ %g warm-up)\n",
               static_cast<unsigned long long>(iterations), get_parameter_number("init_iterations"));
   std::printf("with insertion:                     %.3f s, %.1f million iterations/s\n", with_insert,
