@@ -11,6 +11,13 @@
 struct chaos_game_state {
   std::vector<uint32_t> path_history;
   uint32_t history_position = 0;
+  // Threads that merge samples into the sphere map while the loop draws: 0 picks
+  // from the machine and the run's length, 1 merges on the loop's own thread.
+  uint32_t inserter_threads = 0;
+  // Whether maps made only of scale, translate, linear, rgb colour and drawsphere
+  // transforms run inline instead of through their transform objects (the same
+  // points either way; tests compare the two).
+  bool inline_simple_maps = true;
 };
 extern chaos_game_state chaos_game;
 
