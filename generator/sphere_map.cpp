@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -318,28 +319,28 @@ void prefetch_leaf(const sphere_map_state& m, const map_sample& s) {
   }
 }
 
-// Copies the tree rooted at `from` in `source` (levels `level` to 6) into the
-// empty node `to` of `target`, with new records for every node and leaf below.
-void copy_tree(const sphere_map_state& source, uint32_t from, sphere_map_state& target, uint32_t to, int level) {
-  sphere_map_node copy = source.nodes.at(from);
+// Adds the bases to every index below the tree node `node` of levels `level` to
+// 6, and to its own children and values: the indexes its records get when their
+// blocks join another map behind that map's own.
+void shift_tree(sphere_map_state& m, uint32_t node, int level, uint32_t node_base, uint32_t leaf_base) {
+  sphere_map_node& n = m.nodes.at(node);
   for (uint32_t slot = 0; slot <= keys_per_node; ++slot) {
-    if (copy.children[slot] == 0) continue;
-    const uint32_t child = new_node(target);
-    copy_tree(source, copy.children[slot], target, child, level);
-    copy.children[slot] = child;
+    if (n.children[slot] == 0) continue;
+    shift_tree(m, n.children[slot], level, node_base, leaf_base);
+    n.children[slot] += node_base;
   }
-  for (uint32_t slot = 0; slot < keys_per_node && copy.keys[slot] != empty_key; ++slot) {
-    if (level == 6) {
-      const uint32_t leaf = new_leaf(target);
-      target.leaves.at(leaf) = source.leaves.at(copy.values[slot]);
-      copy.values[slot] = leaf;
-    } else {
-      const uint32_t tree = new_node(target);
-      copy_tree(source, copy.values[slot], target, tree, level + 1);
-      copy.values[slot] = tree;
-    }
+  for (uint32_t slot = 0; slot < keys_per_node && n.keys[slot] != empty_key; ++slot) {
+    if (level < 6) shift_tree(m, n.values[slot], level + 1, node_base, leaf_base);
+    n.values[slot] += level < 6 ? node_base : leaf_base;
   }
-  target.nodes.at(to) = copy;
+}
+
+template <typename pool>
+void adopt_blocks(pool& to, pool& from) {
+  for (auto* block : from.blocks) to.blocks.push_back(block);
+  to.capacity_bytes += from.capacity_bytes;
+  from.blocks.clear();
+  from.capacity_bytes = 0;
 }
 
 // round(v) with halves to even, for |v| < 2^51.
@@ -468,17 +469,44 @@ void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, 
 }
 
 void graft_map(sphere_map_state& whole, sphere_map_state& part) {
-  // The cache is not needed to copy; dropping it first lowers the peak.
   release_leaf_cache(part);
+  // The part's blocks join the whole's behind its own, records staying where they
+  // are: their indexes grow by the whole's block count times the block size.
+  const uint64_t node_base = uint64_t{whole.nodes.blocks.size()} << node_pool::shift;
+  const uint64_t leaf_base = uint64_t{whole.leaves.blocks.size()} << leaf_pool::shift;
+  if (node_base + part.nodes.last >= whole.nodes.record_limit ||
+      leaf_base + part.leaves.last >= whole.leaves.record_limit)
+    out_of_memory(whole);
+  struct cell {
+    int16_t keys[3];
+    uint32_t tree;
+  };
+  std::vector<cell> cells;
+  try {
+    cells.reserve(part.cell_count);
+    whole.nodes.blocks.reserve(whole.nodes.blocks.size() + part.nodes.blocks.size());
+    whole.leaves.blocks.reserve(whole.leaves.blocks.size() + part.leaves.blocks.size());
+  } catch (...) {
+    out_of_memory(whole);
+  }
   const node_pool& nodes = part.nodes;
   walk_tree(nodes, 0, [&](int16_t cx, uint32_t cy_tree) {
     walk_tree(nodes, cy_tree, [&](int16_t cy, uint32_t cz_tree) {
       walk_tree(nodes, cz_tree, [&](int16_t cz, uint32_t cell_tree) {
-        const int16_t keys[3] = {cx, cy, cz};
-        copy_tree(part, cell_tree, whole, walk_to_cell(whole, keys), 4);
+        shift_tree(part, cell_tree, 4, static_cast<uint32_t>(node_base), static_cast<uint32_t>(leaf_base));
+        cells.push_back({{cx, cy, cz}, cell_tree + static_cast<uint32_t>(node_base)});
       });
     });
   });
+  whole.nodes.last = static_cast<uint32_t>(node_base + part.nodes.last);
+  whole.leaves.last = static_cast<uint32_t>(leaf_base + part.leaves.last);
+  adopt_blocks(whole.nodes, part.nodes);
+  adopt_blocks(whole.leaves, part.leaves);
+  // Each cell's tree root moves into the node the whole's coarse trees give it.
+  for (const cell& c : cells) {
+    const uint32_t root = walk_to_cell(whole, c.keys);
+    whole.nodes.at(root) = whole.nodes.at(c.tree);
+  }
   whole.cell_count += part.cell_count;
   whole.sphere_count += part.sphere_count;
   map_release(part);
