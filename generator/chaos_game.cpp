@@ -337,6 +337,7 @@ void run_chaos_game(double base_sphere_radius) {
     pad_steps(inline_final, steps);
   }
 
+  chaos_game.ran_inline = all_inline;
   sample_sink sink(inserter_thread_count(settings.iteration_count));
   uint32_t current = 0;
   // One step: choose the next map from the current map's table, note it in the

@@ -18,6 +18,7 @@ struct chaos_game_state {
   // transforms run inline instead of through their transform objects (the same
   // points either way; tests compare the two).
   bool inline_simple_maps = true;
+  bool ran_inline = false;  // whether the last run took the inline loop
 };
 extern chaos_game_state chaos_game;
 
