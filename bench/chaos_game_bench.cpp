@@ -4,13 +4,15 @@
 // translation, few spheres) and three maps of scale 0.6, a rotation and a
 // translation (about 1.9 million spheres at 10^7 iterations). Each scene runs on
 // one core (all threads pinned to the core the run starts on) and on all cores.
-// Usage: chaos_game_bench [ITERATIONS]   (default 10,000,000)
+// Usage: chaos_game_bench [ITERATIONS [SCENE RUN]]   (default 10,000,000; SCENE 0 or 1
+// and RUN plain, one or all run that one case alone, e.g. under perf stat)
 #include <sched.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 #include "common/parameter_table.h"
@@ -130,6 +132,15 @@ double run_plain(const scene& s, uint64_t iterations, size_t& spheres) {
 int main(int argc, char** argv) {
   const uint64_t iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
   define_builtin_parameters(0);
+  if (argc > 3) {
+    const scene& s = scenes[std::atoi(argv[2]) ? 1 : 0];
+    const std::string run = argv[3];
+    size_t spheres = 0;
+    const double seconds = run == "plain" ? run_plain(s, iterations, spheres)
+                                          : run_ours(s, iterations, run == "one" ? 1 : 0);
+    std::printf("%s, %s: %.3f s\n", s.name, run.c_str(), seconds);
+    return 0;
+  }
   cpu_set_t all_cores, one_core;
   sched_getaffinity(0, sizeof all_cores, &all_cores);
   CPU_ZERO(&one_core);

@@ -6,9 +6,10 @@ parallel_inserter::parallel_inserter(uint32_t workers) : worker_count_(workers) 
     lane& l = *lanes_.back();
     if (i == 0) {
       l.map = &sphere_map;
+      sphere_map.leaf_cache.most_bits = part_cache_bits(workers);
     } else {
       l.map = &l.part;
-      map_init_part(l.part);
+      map_init_part(l.part, workers);
     }
   }
   try {

@@ -284,7 +284,7 @@ void merge(sphere_map_state& m, const int16_t keys[6], uint64_t hash, float red,
   if (leaf.count == 0.0f) {
     ++m.sphere_count;
     const leaf_cache_table& cache = m.leaf_cache;
-    if (m.sphere_count > cache.size() && cache.bits < leaf_cache_table::last_bits)
+    if (m.sphere_count > cache.size() - cache.size() / 4 && cache.bits < cache.most_bits)
       set_up_leaf_cache(m, cache.bits + 1);
     leaf.radius = radius;
     leaf.reflection = reflection;
@@ -401,9 +401,16 @@ void map_init(double sphere_packing, double bounding_sphere_factor, double spher
   set_up_pools(sphere_map);
 }
 
-void map_init_part(sphere_map_state& map) {
+void map_init_part(sphere_map_state& map, uint32_t parts) {
   map_release(map);
   set_up_pools(map);
+  map.leaf_cache.most_bits = part_cache_bits(parts);
+}
+
+uint32_t part_cache_bits(uint32_t parts) {
+  uint32_t share_bits = 0;
+  while (share_bits < 6 && (1u << share_bits) < parts) ++share_bits;
+  return leaf_cache_table::last_bits - share_bits;
 }
 
 map_grid grid_of(const sphere_map_state& map) {

@@ -62,14 +62,18 @@ static_assert(sizeof(leaf_cache_entry) == 16);
 // A table of 2^bits entries (2^16 at first) in buckets of four that share one
 // cache line, so a lookup costs one memory access; a bucket keeps its entries in
 // order of last use and forgets the least recent one. It doubles, carrying its
-// entries over, while the map has more spheres than entries, up to 2^23 entries
-// (128 MiB). So it takes 16 to 32 bytes a sphere, against about 66 in the pools:
-// many processes of a sliced scene can run side by side.
+// entries over, while the map has more spheres than three quarters of its
+// entries (fuller buckets forget keys that come back and cost walks through the
+// trees), up to 2^most_bits entries: 2^23 (128 MiB) for the map as a whole, less
+// for each part filled by an inserter thread. So it takes 21 to 43 bytes a
+// sphere, against about 66 in the pools: many processes of a sliced scene can
+// run side by side.
 struct leaf_cache_table {
   static constexpr uint32_t first_bits = 16, last_bits = 23, way_bits = 2, ways = 1u << way_bits;
   static_assert(first_bits > way_bits);  // at least one bucket bit
   leaf_cache_entry* entries = nullptr;
   uint32_t bits = 0;
+  uint32_t most_bits = last_bits;
   size_t size() const { return entries ? size_t{1} << bits : 0; }
 };
 
@@ -131,8 +135,11 @@ void merge_samples(sphere_map_state& map, const map_sample* samples, size_t coun
 uint32_t sample_owner(const map_sample& sample, uint32_t owners);
 
 // An empty map with only its pools, root and leaf cache set up (a part of the
-// process's map); throws "Out of memory" like map_init.
-void map_init_part(sphere_map_state& map);
+// process's map, one of `parts`, whose caches together stay within the cap of
+// one); throws "Out of memory" like map_init.
+void map_init_part(sphere_map_state& map, uint32_t parts);
+// The most bits of the leaf cache of one of `parts` parts.
+uint32_t part_cache_bits(uint32_t parts);
 // Moves every cell of `part` into `whole`, which must hold none of them, with its
 // spheres and counts; `part` is released. Throws "Out of memory" (releasing
 // `whole`) when `whole` cannot grow.
