@@ -1,5 +1,9 @@
 #include "generator/chaos_game.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -213,8 +217,12 @@ class sample_sink {
     if (count_ == run_length) flush();
   }
   void finish() {
-    if (threaded_) threaded_->finish();
-    else flush();
+    if (threaded_) {
+      threaded_->finish();
+    } else {
+      flush();
+      finish_merging(sphere_map);
+    }
   }
 
  private:
@@ -232,7 +240,11 @@ class sample_sink {
 uint32_t inserter_thread_count(uint64_t iterations) {
   if (chaos_game.inserter_threads) return chaos_game.inserter_threads;
   // Threads pay off only for long runs; the loop keeps one core for itself.
-  const uint32_t cores = std::thread::hardware_concurrency();
+  uint32_t cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+  cpu_set_t allowed;  // a process pinned to some cores uses those
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<uint32_t>(CPU_COUNT(&allowed));
+#endif
   if (iterations < (uint64_t{1} << 20) || cores < 3) return 1;
   return cores - 1;
 }

@@ -1,15 +1,19 @@
 #include "generator/parallel_insertion.h"
 
+#include <algorithm>
+
 parallel_inserter::parallel_inserter(uint32_t workers) : worker_count_(workers) {
+  // The parts' caches together stay within the cap of the whole's.
+  const uint32_t cache_bits = std::min(sphere_map.leaf_cache.most_bits, part_cache_bits(workers));
   for (uint32_t i = 0; i < workers; ++i) {
     lanes_.push_back(std::make_unique<lane>());
     lane& l = *lanes_.back();
     if (i == 0) {
       l.map = &sphere_map;
-      sphere_map.leaf_cache.most_bits = part_cache_bits(workers);
+      sphere_map.leaf_cache.most_bits = cache_bits;
     } else {
       l.map = &l.part;
-      map_init_part(l.part, workers);
+      map_init_part(l.part, cache_bits);
     }
   }
   try {
@@ -61,6 +65,7 @@ void parallel_inserter::work(lane& l) {
     if (!l.error) {
       try {
         merge_samples(*l.map, b.samples, b.count);
+        if (last) finish_merging(*l.map);
       } catch (...) {
         l.error = std::current_exception();
         failed_.store(true, std::memory_order_release);

@@ -1,5 +1,6 @@
 #include "generator/sphere_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,23 +68,52 @@ void release_leaf_cache(sphere_map_state& m) {
   cache = leaf_cache_table{};
 }
 
+constexpr uint32_t max_probe_buckets = 64;
+
+// In a complete table: the entry of the keys, or the empty entry where they go
+// (they are not in the map), probing the buckets from the home one on; null
+// when the probe grew too long.
+leaf_cache_entry* probe(const leaf_cache_table& cache, const int16_t keys[6], uint64_t hash) {
+  constexpr uint32_t ways = leaf_cache_table::ways;
+  const size_t bucket_mask = (cache.size() >> leaf_cache_table::way_bits) - 1;
+  size_t b = static_cast<size_t>(hash >> (64 - (cache.bits - leaf_cache_table::way_bits)));
+  for (uint32_t n = 0; n < max_probe_buckets; ++n) {
+    leaf_cache_entry* bucket = cache.entries + (b << leaf_cache_table::way_bits);
+    for (uint32_t way = 0; way < ways; ++way)
+      if (bucket[way].leaf == 0 || same_keys(bucket[way], keys)) return bucket + way;
+    b = (b + 1) & bucket_mask;
+  }
+  return nullptr;
+}
+
 // Replaces the cache by one of 2^bits entries holding what the old one knew;
-// false (the old one kept) when there is no memory for it, which only makes
-// insertion slower.
+// false (the old one kept) when there is no memory for it, or when a complete
+// table would lose an entry, which only makes insertion slower.
 bool set_up_leaf_cache(sphere_map_state& m, uint32_t bits) {
   const size_t bytes = (size_t{1} << bits) * sizeof(leaf_cache_entry);
   void* memory = allocate_block(bytes);
   if (!memory) return false;
   std::memset(memory, 0, bytes);
   const leaf_cache_table old = m.leaf_cache;
-  m.leaf_cache.entries = static_cast<leaf_cache_entry*>(memory);
-  m.leaf_cache.bits = bits;
+  leaf_cache_table& cache = m.leaf_cache;
+  cache.entries = static_cast<leaf_cache_entry*>(memory);
+  cache.bits = bits;
   // Carry the known leaves over, so that growing does not cost a run of misses.
   // An old bucket spreads over two new ones; appending keeps the order of use.
   for (size_t i = 0; i < old.size(); ++i) {
     const leaf_cache_entry& entry = old.entries[i];
     if (entry.leaf == 0) continue;
-    leaf_cache_entry* bucket = leaf_cache_bucket(m.leaf_cache, key_hash(entry.keys));
+    if (cache.complete) {
+      leaf_cache_entry* place = probe(cache, entry.keys, key_hash(entry.keys));
+      if (!place) {
+        ::operator delete(memory, block_alignment);
+        cache = old;
+        return false;
+      }
+      *place = entry;
+      continue;
+    }
+    leaf_cache_entry* bucket = leaf_cache_bucket(cache, key_hash(entry.keys));
     uint32_t way = 0;
     while (way < leaf_cache_table::ways && bucket[way].leaf != 0) ++way;
     if (way < leaf_cache_table::ways) bucket[way] = entry;
@@ -202,8 +232,9 @@ void split_child(sphere_map_state& m, uint32_t parent, uint32_t slot) {
 
 // The value of key k in the tree rooted at `root`, added when absent: a new
 // empty tree root for levels 1 to 5 (`leaf_level` false), a new leaf at level 6.
+// A given leaf (not 0) is stored instead of a new one.
 template <bool leaf_level>
-uint32_t find_or_add(sphere_map_state& m, uint32_t root, int16_t k) {
+uint32_t find_or_add(sphere_map_state& m, uint32_t root, int16_t k, uint32_t given_leaf = 0) {
   if (node_full(m.nodes.at(root))) split_root(m, root);
   uint32_t n = root;
   uint32_t slot = 0;
@@ -228,7 +259,7 @@ uint32_t find_or_add(sphere_map_state& m, uint32_t root, int16_t k) {
   }
   // Add k at `slot` of n; creating the value may add a block, so the node is
   // looked up again afterwards.
-  const uint32_t value = leaf_level ? new_leaf(m) : new_node(m);
+  const uint32_t value = leaf_level ? (given_leaf ? given_leaf : new_leaf(m)) : new_node(m);
   sphere_map_node& node = m.nodes.at(n);
   for (uint32_t i = keys_per_node - 1; i > slot; --i) {
     node.keys[i] = node.keys[i - 1];
@@ -249,18 +280,89 @@ uint32_t walk_to_cell(sphere_map_state& m, const int16_t keys[3]) {
 }
 
 // The leaf of the six keys through the six trees, created with whatever it
-// lacks; counts a cell when its tree was still empty.
-uint32_t walk_to_leaf(sphere_map_state& m, const int16_t keys[6]) {
+// lacks (the given leaf when not 0); counts a cell when its tree was still empty.
+uint32_t walk_to_leaf(sphere_map_state& m, const int16_t keys[6], uint32_t given_leaf = 0) {
   const uint32_t cell = walk_to_cell(m, keys);
   if (m.nodes.at(cell).keys[0] == empty_key) ++m.cell_count;
   const uint32_t fy_tree = find_or_add<false>(m, cell, keys[3]);
   const uint32_t fz_tree = find_or_add<false>(m, fy_tree, keys[4]);
-  return find_or_add<true>(m, fz_tree, keys[5]);
+  return find_or_add<true>(m, fz_tree, keys[5], given_leaf);
 }
 
-uint32_t find_leaf(sphere_map_state& m, const int16_t keys[6], uint64_t hash) {
-  leaf_cache_entry* bucket = leaf_cache_bucket(m.leaf_cache, hash);
+// Sorts entries by their keys, cx first, in signed order: a stable counting pass
+// per key from the last key to the first; a key that all entries share is passed over.
+void sort_by_keys(std::vector<leaf_cache_entry>& entries) {
+  std::vector<leaf_cache_entry> sorted(entries.size());
+  std::vector<uint32_t> starts(65536);
+  for (int key = 5; key >= 0; --key) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (const leaf_cache_entry& e : entries) ++starts[static_cast<uint16_t>(e.keys[key] ^ 0x8000)];
+    if (!entries.empty() && starts[static_cast<uint16_t>(entries[0].keys[key] ^ 0x8000)] == entries.size()) continue;
+    uint32_t start = 0;
+    for (uint32_t& s : starts) {
+      const uint32_t count = s;
+      s = start;
+      start += count;
+    }
+    for (const leaf_cache_entry& e : entries) sorted[starts[static_cast<uint16_t>(e.keys[key] ^ 0x8000)]++] = e;
+    entries.swap(sorted);
+  }
+}
+
+// Puts the leaves that are only in the (complete) cache into the trees, in key
+// order; with `restart_cache` the cache is dropped first (lowering the peak) and
+// starts small, no longer complete.
+void build_pending(sphere_map_state& m, bool restart_cache) {
+  if (m.leaves.last != m.tree_leaf_last) {
+    std::vector<leaf_cache_entry> pending;
+    try {
+      pending.reserve(m.leaves.last - m.tree_leaf_last);
+      const leaf_cache_table& cache = m.leaf_cache;
+      for (size_t i = 0; i < cache.size(); ++i)
+        if (cache.entries[i].leaf > m.tree_leaf_last) pending.push_back(cache.entries[i]);
+      if (restart_cache) release_leaf_cache(m);
+      sort_by_keys(pending);
+    } catch (const std::bad_alloc&) {
+      out_of_memory(m);
+    }
+    for (const leaf_cache_entry& entry : pending) walk_to_leaf(m, entry.keys, entry.leaf);
+    m.tree_leaf_last = m.leaves.last;
+  } else if (restart_cache) {
+    release_leaf_cache(m);
+  }
+  if (restart_cache && !set_up_leaf_cache(m, leaf_cache_table::first_bits)) out_of_memory(m);
+}
+
+// The cache turns into one that may forget: every leaf goes into the trees first.
+void stop_complete(sphere_map_state& m) {
+  build_pending(m, false);
+  m.leaf_cache.complete = false;
+}
+
+// The leaf of the keys: from the cache, or new, or from the trees. `defer`
+// leaves a new leaf out of the trees while the cache is complete.
+uint32_t find_leaf(sphere_map_state& m, const int16_t keys[6], uint64_t hash, bool defer) {
   constexpr uint32_t ways = leaf_cache_table::ways;
+  if (m.leaf_cache.complete) {
+    leaf_cache_entry* entry = probe(m.leaf_cache, keys, hash);
+    if (entry && entry->leaf != 0) {
+      leaf_cache_entry* bucket =
+          m.leaf_cache.entries + ((entry - m.leaf_cache.entries) & ~static_cast<ptrdiff_t>(ways - 1));
+      const leaf_cache_entry found = *entry;
+      for (; entry > bucket; --entry) *entry = entry[-1];
+      *bucket = found;
+      return found.leaf;
+    }
+    if (entry) {
+      const uint32_t leaf = defer ? new_leaf(m) : walk_to_leaf(m, keys);
+      if (!defer) m.tree_leaf_last = m.leaves.last;
+      std::memcpy(entry->keys, keys, sizeof entry->keys);
+      entry->leaf = leaf;
+      return leaf;
+    }
+    stop_complete(m);
+  }
+  leaf_cache_entry* bucket = leaf_cache_bucket(m.leaf_cache, hash);
   uint32_t way = 0;
   while (way < ways && !same_keys(bucket[way], keys)) ++way;
   leaf_cache_entry found;
@@ -270,6 +372,7 @@ uint32_t find_leaf(sphere_map_state& m, const int16_t keys[6], uint64_t hash) {
   } else {
     way = ways - 1;  // the least recently used entry gives way
     found.leaf = walk_to_leaf(m, keys);
+    m.tree_leaf_last = m.leaves.last;
     std::memcpy(found.keys, keys, sizeof found.keys);
   }
   for (; way > 0; --way) bucket[way] = bucket[way - 1];
@@ -278,14 +381,16 @@ uint32_t find_leaf(sphere_map_state& m, const int16_t keys[6], uint64_t hash) {
 }
 
 void merge(sphere_map_state& m, const int16_t keys[6], uint64_t hash, float red, float green, float blue,
-           float radius, float reflection, uint32_t grow_mode, float cap) {
-  sphere_map_leaf& leaf = m.leaves.at(find_leaf(m, keys, hash));
+           float radius, float reflection, uint32_t grow_mode, float cap, bool defer) {
+  sphere_map_leaf& leaf = m.leaves.at(find_leaf(m, keys, hash, defer));
 
   if (leaf.count == 0.0f) {
     ++m.sphere_count;
     const leaf_cache_table& cache = m.leaf_cache;
-    if (m.sphere_count > cache.size() - cache.size() / 4 && cache.bits < cache.most_bits)
-      set_up_leaf_cache(m, cache.bits + 1);
+    if (m.sphere_count > cache.size() - cache.size() / 4) {
+      const bool grown = cache.bits < cache.most_bits && set_up_leaf_cache(m, cache.bits + 1);
+      if (!grown && cache.complete && m.sphere_count > cache.size() - cache.size() / 8) stop_complete(m);
+    }
     leaf.radius = radius;
     leaf.reflection = reflection;
   } else {
@@ -303,8 +408,8 @@ void merge(sphere_map_state& m, const int16_t keys[6], uint64_t hash, float red,
   leaf.blue = leaf.blue + blue;
 }
 
-void merge_one(sphere_map_state& m, const map_sample& s) {
-  merge(m, s.keys, s.hash, s.red, s.green, s.blue, s.radius, s.reflection, s.grow_mode, s.max_radius);
+void merge_one(sphere_map_state& m, const map_sample& s, bool defer) {
+  merge(m, s.keys, s.hash, s.red, s.green, s.blue, s.radius, s.reflection, s.grow_mode, s.max_radius, defer);
 }
 
 // Brings near the leaf of a sample when the cache knows it (its bucket was
@@ -368,11 +473,13 @@ inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
 void set_up_pools(sphere_map_state& m) {
   m.sphere_count = 0;
   m.cell_count = 0;
+  m.tree_leaf_last = 0;
   m.nodes.last = 0;
   m.leaves.last = 0;
   add_block(m, m.nodes);
   add_block(m, m.leaves);
   if (!set_up_leaf_cache(m, leaf_cache_table::first_bits)) out_of_memory(m);
+  m.leaf_cache.complete = true;
   clear_node(m.nodes.at(0));
   m.leaves.at(0) = sphere_map_leaf{};
 }
@@ -401,10 +508,10 @@ void map_init(double sphere_packing, double bounding_sphere_factor, double spher
   set_up_pools(sphere_map);
 }
 
-void map_init_part(sphere_map_state& map, uint32_t parts) {
+void map_init_part(sphere_map_state& map, uint32_t cache_bits) {
   map_release(map);
   set_up_pools(map);
-  map.leaf_cache.most_bits = part_cache_bits(parts);
+  map.leaf_cache.most_bits = cache_bits;
 }
 
 uint32_t part_cache_bits(uint32_t parts) {
@@ -457,13 +564,17 @@ void merge_samples(sphere_map_state& m, const map_sample* samples, size_t count)
     if (i + bucket_distance < count)
       __builtin_prefetch(leaf_cache_bucket(m.leaf_cache, samples[i + bucket_distance].hash));
     if (i + leaf_distance < count) prefetch_leaf(m, samples[i + leaf_distance]);
-    merge_one(m, samples[i]);
+    merge_one(m, samples[i], true);
   }
 }
 
+void finish_merging(sphere_map_state& map) { build_pending(map, true); }
+
 void insert_sample(const ifs_point& point, uint32_t grow_mode) {
   map_sample sample;
-  if (make_sample(grid_of(sphere_map), point, grow_mode, sample)) merge_one(sphere_map, sample);
+  if (!make_sample(grid_of(sphere_map), point, grow_mode, sample)) return;
+  build_pending(sphere_map, false);
+  merge_one(sphere_map, sample, false);
 }
 
 void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,
@@ -472,7 +583,8 @@ void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, 
   // The empty key marks free slots in the trees and cannot be stored.
   for (int16_t key : keys)
     if (key == empty_key) return;
-  merge(sphere_map, keys, key_hash(keys), red, green, blue, radius, 0.0f, 0, 0.0f);
+  build_pending(sphere_map, false);
+  merge(sphere_map, keys, key_hash(keys), red, green, blue, radius, 0.0f, 0, 0.0f, false);
 }
 
 void graft_map(sphere_map_state& whole, sphere_map_state& part) {
@@ -516,6 +628,9 @@ void graft_map(sphere_map_state& whole, sphere_map_state& part) {
   }
   whole.cell_count += part.cell_count;
   whole.sphere_count += part.sphere_count;
+  // The whole's cache knows nothing of the part's leaves.
+  whole.tree_leaf_last = whole.leaves.last;
+  whole.leaf_cache.complete = false;
   map_release(part);
 }
 

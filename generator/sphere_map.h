@@ -61,19 +61,26 @@ static_assert(sizeof(leaf_cache_entry) == 16);
 
 // A table of 2^bits entries (2^16 at first) in buckets of four that share one
 // cache line, so a lookup costs one memory access; a bucket keeps its entries in
-// order of last use and forgets the least recent one. It doubles, carrying its
-// entries over, while the map has more spheres than three quarters of its
-// entries (fuller buckets forget keys that come back and cost walks through the
-// trees), up to 2^most_bits entries: 2^23 (128 MiB) for the map as a whole, less
-// for each part filled by an inserter thread. So it takes 21 to 43 bytes a
-// sphere, against about 66 in the pools: many processes of a sliced scene can
-// run side by side.
+// order of last use. It doubles, carrying its entries over, while the map has
+// more spheres than three quarters of its entries, up to 2^most_bits entries:
+// 2^23 (128 MiB) for the map as a whole, less for each part filled by an
+// inserter thread. So it takes 21 to 43 bytes a sphere, against about 66 in the
+// pools: many processes of a sliced scene can run side by side.
+//
+// While it can, the table is complete: it knows every leaf of the map, a full
+// bucket passes new keys on to the next one, and a key it does not know is new
+// to the map. The chaos game's samples then create their leaves at once and put
+// them into the trees later, all together in key order, where the walks reuse
+// what the walk before fetched. Once full (or a probe grows too long) it turns
+// into a cache that forgets the least recent key of a full bucket, and keys it
+// does not know are looked up in the trees.
 struct leaf_cache_table {
   static constexpr uint32_t first_bits = 16, last_bits = 23, way_bits = 2, ways = 1u << way_bits;
   static_assert(first_bits > way_bits);  // at least one bucket bit
   leaf_cache_entry* entries = nullptr;
   uint32_t bits = 0;
   uint32_t most_bits = last_bits;
+  bool complete = false;
   size_t size() const { return entries ? size_t{1} << bits : 0; }
 };
 
@@ -93,6 +100,7 @@ struct sphere_map_state {
   int32_t slice_count = 1;
   uint32_t sphere_count = 0;
   uint32_t cell_count = 0;
+  uint32_t tree_leaf_last = 0;  // leaves after this one are not in the trees yet
   node_pool nodes;
   leaf_pool leaves;
   leaf_cache_table leaf_cache;
@@ -130,14 +138,16 @@ map_grid grid_of(const sphere_map_state& map);
 // of samples in order, which gives the same map as insert_sample on each.
 bool make_sample(const map_grid& grid, const ifs_point& point, uint32_t grow_mode, map_sample& sample);
 void merge_samples(sphere_map_state& map, const map_sample* samples, size_t count);
+// Puts the leaves that merge_samples created into the trees, which is all that
+// the export reads; the leaf cache starts small again.
+void finish_merging(sphere_map_state& map);
 // Which of `owners` parts holds the cell of a sample: every sample of one cell
 // goes to the same part.
 uint32_t sample_owner(const map_sample& sample, uint32_t owners);
 
-// An empty map with only its pools, root and leaf cache set up (a part of the
-// process's map, one of `parts`, whose caches together stay within the cap of
-// one); throws "Out of memory" like map_init.
-void map_init_part(sphere_map_state& map, uint32_t parts);
+// An empty map with only its pools, root and leaf cache (of at most 2^cache_bits
+// entries) set up: a part of the process's map. Throws "Out of memory" like map_init.
+void map_init_part(sphere_map_state& map, uint32_t cache_bits);
 // The most bits of the leaf cache of one of `parts` parts.
 uint32_t part_cache_bits(uint32_t parts);
 // Moves every cell of `part` into `whole`, which must hold none of them, with its

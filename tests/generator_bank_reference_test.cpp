@@ -407,12 +407,16 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
     int index, count;
   };
   const slicing slicings[] = {{0, 1}, {1, 3}};
+  // A small cache fills up during the run and stops knowing every leaf: the
+  // leaves it held alone go into the trees then.
   struct run_variant {
     uint32_t threads;
-    bool inline_maps;
+    bool inline_maps, small_cache;
   };
-  const run_variant runs[] = {{1, true}, {1, false}, {2, true}, {5, true}, {5, false}};
+  const run_variant runs[] = {{1, true, false}, {1, false, false}, {2, true, false}, {5, true, false},
+                              {5, false, false}, {1, true, true},   {1, false, true},  {2, false, true}};
   temp_folder folder;
+  int small_cache_runs = 0;
   for (int general = 0; general < 2; ++general) {
     for (const slicing& slice : slicings) {
       SCOPED_TRACE(testing::Message() << (general ? "general" : "simple") << " scene, slice " << slice.index
@@ -425,7 +429,8 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
       ASSERT_GT(reference.size(), 10000u);
       const std::string expected = reference_bank(reference, c);
       for (const run_variant& run : runs) {
-        SCOPED_TRACE(testing::Message() << run.threads << " threads, inline " << run.inline_maps);
+        SCOPED_TRACE(testing::Message() << run.threads << " threads, inline " << run.inline_maps << ", small cache "
+                                        << run.small_cache);
         reset_all();
         general ? build_general_scene() : build_simple_scene();
         ASSERT_TRUE(check_transforms(error)) << error;
@@ -436,6 +441,12 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
         map_init(c.packing, c.bounding_factor, c.distortion);
         sphere_map.slice_index = slice.index;
         sphere_map.slice_count = slice.count;
+        if (run.small_cache) {
+          // Only scenes with more spheres per thread than the small cache holds.
+          if (reference.size() / run.threads < (size_t{1} << leaf_cache_table::first_bits)) continue;
+          sphere_map.leaf_cache.most_bits = leaf_cache_table::first_bits;
+          ++small_cache_runs;
+        }
         run_chaos_game(0.01);
         EXPECT_EQ(chaos_game.ran_inline, run.inline_maps && !general);
         EXPECT_EQ(sphere_map.sphere_count, reference.size());
@@ -445,5 +456,6 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
       }
     }
   }
+  EXPECT_GE(small_cache_runs, 4);
   reset_all();
 }
