@@ -34,7 +34,7 @@ class parallel_inserter {
   void finish();
 
  private:
-  static constexpr uint32_t batch_capacity = 1024, ring_batches = 8;
+  static constexpr uint32_t batch_capacity = 1024, ring_batches = 32;
   struct batch {
     uint32_t count = 0;
     bool last = false;

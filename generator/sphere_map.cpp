@@ -325,7 +325,21 @@ void build_pending(sphere_map_state& m, bool restart_cache) {
     } catch (const std::bad_alloc&) {
       out_of_memory(m);
     }
-    for (const leaf_cache_entry& entry : pending) walk_to_leaf(m, entry.keys, entry.leaf);
+    // Sorted keys share their first levels with the key before: the walk starts
+    // at the first level that differs (tree roots never move).
+    uint32_t trees[6] = {0, 0, 0, 0, 0, 0};  // trees[l]: the tree of level l + 1 for the keys before l
+    const int16_t* previous = nullptr;
+    for (const leaf_cache_entry& entry : pending) {
+      int level = 0;
+      if (previous)
+        while (level < 5 && entry.keys[level] == previous[level]) ++level;
+      for (; level < 5; ++level) {
+        trees[level + 1] = find_or_add<false>(m, trees[level], entry.keys[level]);
+        if (level == 2 && m.nodes.at(trees[3]).keys[0] == empty_key) ++m.cell_count;
+      }
+      find_or_add<true>(m, trees[5], entry.keys[5], entry.leaf);
+      previous = entry.keys;
+    }
     m.tree_leaf_last = m.leaves.last;
   } else if (restart_cache) {
     release_leaf_cache(m);
@@ -486,7 +500,7 @@ void set_up_pools(sphere_map_state& m) {
 
 // How far ahead of its merge a sample's cache bucket, then its leaf, is fetched:
 // insertion into a large map is bound by memory latency.
-constexpr size_t bucket_distance = 16, leaf_distance = 8;
+constexpr size_t bucket_distance = 8, leaf_distance = 4;
 
 }  // namespace
 
