@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # ./build.sh example : install what is missing, build, generate the example bank and render it
-# ./build.sh test    : install what is missing, build, run every test
+# ./build.sh test    : install what is missing, build, fuzz the readers briefly, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake ninja-build pkg-config libpng-dev zlib1g-dev libtinyxml2-dev
           ocl-icd-opencl-dev opencl-headers pocl-opencl-icd libgtest-dev libbenchmark-dev)
 
+# The test command also fuzzes the readers for a bounded time (tests/fuzz).
+fuzz_packages=(clang libclang-rt-14-dev)
+
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -38,7 +41,12 @@ run_example() {
 }
 
 case "${1:-}" in
-  example) install_missing; build; run_example ;;
-  test) install_missing; build; ctest --test-dir build --output-on-failure -j "$(nproc)" ;;
+  example) install_missing "${packages[@]}"; build; run_example ;;
+  test)
+    install_missing "${packages[@]}" "${fuzz_packages[@]}"
+    build
+    tests/fuzz/run_fuzz.sh 20
+    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    ;;
   *) echo "Usage: ./build.sh example|test"; exit 2 ;;
 esac

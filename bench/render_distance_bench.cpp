@@ -1,7 +1,11 @@
-// Speed of the OpenCL distance pass on a bank of about 10^5 spheres at 512 x 512:
-// rays per second with the culling kernel and with a brute-force variant of it
-// (every sphere of the range, no culling), and, when sphere-render is built, of
-// a whole render. Prints its figures; not a test.
+// Speed of the OpenCL distance and shadow passes on a Sierpinski tetrahedron of
+// about 10^5 spheres (about 170 a cell) at 512 x 512: rays per second with the
+// culling kernels and with a brute-force variant (every sphere of the range, no
+// culling), and, when sphere-render is built, of a whole render. Beside them,
+// when the library is installed, the same rays traced by Embree on one thread.
+// Run it pinned to one core (taskset -c N) for one-core figures. Prints its
+// figures; not a test. More spheres keep the spheres per cell: the packing
+// grows with the square root of the count (the fractal has dimension 2).
 //
 //   render_distance_bench [spheres] [width] [brute force width]
 #include <unistd.h>
@@ -31,16 +35,24 @@
 #include "renderer/ray_buffers.h"
 #include "tests/brute_force_kernels.h"
 
+#ifdef HAVE_EMBREE
+#include <embree3/rtcore.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
 using clock_type = std::chrono::steady_clock;
 
-constexpr double fine_scale = 200.0;           // sphere_packing
-constexpr double coarse_scale = 200.0 * 0.077;  // sphere_packing x bounding_sphere_factor
-constexpr float sphere_radius = 0.006f;
+// Set from the sphere count in main.
+double fine_scale = 200.0;            // sphere_packing
+double coarse_scale = 200.0 * 0.031;  // sphere_packing x bounding_sphere_factor
+float sphere_radius = 0.006f;
 
 using key3 = std::tuple<int, int, int>;
+
+// The spheres as the kernels decode them (x, y, z, radius), for the baseline.
+std::vector<float> decoded_spheres;
 
 // A Sierpinski tetrahedron drawn by the chaos game and quantized like the
 // generator's sphere map: coarse cells of fine grid points, one sphere each.
@@ -50,7 +62,7 @@ void write_fractal_bank(const std::string& path, size_t wanted) {
   size_t count = 0;
   double p[3] = {0, 0, 0};
   uint64_t s = 88172645463325252ull;
-  for (long step = 0; count < wanted && step < 200000000L; ++step) {
+  for (long step = 0; count < wanted && step < 400000000L; ++step) {
     s ^= s << 13;
     s ^= s >> 7;
     s ^= s << 17;
@@ -91,6 +103,12 @@ void write_fractal_bank(const std::string& path, size_t wanted) {
     }
     records.push_back({float_to_half(centre[0]), float_to_half(centre[1]),
                        float_to_half(centre[2]), float_to_half_up(reach)});
+    for (size_t i = ends.empty() ? 0 : ends.back(); i < spheres.size() / 3; ++i) {
+      for (int a = 0; a < 3; ++a)
+        decoded_spheres.push_back(half_to_float((&records.back().x)[a]) +
+                                  half_to_float(spheres[3 * i + static_cast<size_t>(a)]));
+      decoded_spheres.push_back(sphere_radius);
+    }
     ends.push_back(static_cast<cell_end>(spheres.size() / 3));
     for (int a = 0; a < 3; ++a) {
       float c = half_to_float((&records.back().x)[a]);
@@ -181,7 +199,7 @@ size_t hit_count(const rays& r) {
 
 // Seconds of one shadow pass for the hit points of `r` and one light (best of
 // `repeats`); the number of points and how many are in shadow.
-double time_shadow_pass(const rays& r, int repeats, size_t* points_out, size_t* blocked_out) {
+std::vector<shadow_point> shadow_points_of(const rays& r) {
   std::vector<shadow_point> points;
   for (size_t p = 0; p < r.hits.size(); ++p) {
     const hit_record& h = r.hits[p];
@@ -192,10 +210,15 @@ double time_shadow_pass(const rays& r, int repeats, size_t* points_out, size_t* 
     for (int a = 0; a < 3; ++a) s.point[a] = o[a] + (h.distance * d[a]) * 0.99999f;
     points.push_back(s);
   }
+  return points;
+}
+
+const float light_position[3] = {3.0f, 4.0f, -5.0f};
+
+double time_shadow_pass(const rays& r, int repeats, size_t* points_out, size_t* blocked_out) {
+  const std::vector<shadow_point> points = shadow_points_of(r);
   light_sample light{};
-  light.position[0] = 3.0f;
-  light.position[1] = 4.0f;
-  light.position[2] = -5.0f;
+  for (int a = 0; a < 3; ++a) light.position[a] = light_position[a];
   double best = 1e30;
   std::vector<shadow_point> work;
   for (int i = 0; i < repeats; ++i) {
@@ -219,13 +242,14 @@ void write_file(const std::string& path, const std::string& text) {
 
 // Runs sphere-render (built next to this benchmark) on the bank with the given
 // extra parameters and prints primary rays per second, process start to PNG.
-void time_whole_render(const fs::path& folder, int width, const std::string& label,
-                       const std::string& extra_parameters, int samples) {
+double time_whole_render(const fs::path& folder, int width, const std::string& label,
+                         const std::string& bank_list, const std::string& extra_parameters,
+                         int samples) {
   fs::path exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "renderer" /
                  "sphere-render";
   if (!fs::exists(exe)) {
     std::printf("whole render: sphere-render not built yet\n");
-    return;
+    return 0.0;
   }
   const std::string size = std::to_string(width);
   write_file((folder / "params.xml").string(),
@@ -236,13 +260,13 @@ void time_whole_render(const fs::path& folder, int width, const std::string& lab
                  extra_parameters + "</param>\n");
   write_file((folder / "scene.txt").string(), "\n");
   std::string command = "cd '" + folder.string() + "' && '" + exe.string() +
-                        "' params.xml banks.txt render.png scene.txt 0 > render.log 2>&1";
+                        "' params.xml " + bank_list + " render.png scene.txt 0 > render.log 2>&1";
   auto t0 = clock_type::now();
   int status = std::system(command.c_str());
   double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
   if (status != 0) {
     std::printf("whole render: sphere-render failed (status %d)\n", status);
-    return;
+    return 0.0;
   }
   std::printf("whole render %dx%d, %s: %.3f s, %.3g primary rays/s\n", width, width,
               label.c_str(), seconds, double(width) * width * samples / seconds);
@@ -250,14 +274,97 @@ void time_whole_render(const fs::path& folder, int width, const std::string& lab
     fs::copy_file(folder / "render.png", fs::path(keep), fs::copy_options::overwrite_existing);
     std::system(("cat '" + (folder / "render.log").string() + "'").c_str());
   }
+  return seconds;
 }
+
+#ifdef HAVE_EMBREE
+// The same spheres in Embree, one thread: seconds for one intersection query a
+// primary ray and for one occlusion query a shadow point (best of three).
+struct embree_times {
+  double distance = 0, shadow = 0;
+  size_t hits = 0, blocked = 0;
+};
+
+embree_times time_embree(const rays& r, const std::vector<shadow_point>& points) {
+  embree_times out;
+  RTCDevice device = rtcNewDevice("threads=1");
+  RTCScene scene = rtcNewScene(device);
+  RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_SPHERE_POINT);
+  const size_t n = decoded_spheres.size() / 4;
+  float* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                         RTC_FORMAT_FLOAT4, 16, n));
+  std::memcpy(v, decoded_spheres.data(), n * 16);
+  rtcCommitGeometry(geometry);
+  rtcAttachGeometry(scene, geometry);
+  rtcReleaseGeometry(geometry);
+  rtcCommitScene(scene);
+  RTCIntersectContext context;
+  out.distance = out.shadow = 1e30;
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    auto t0 = clock_type::now();
+    size_t hits = 0;
+    for (size_t p = 0; p < r.directions.size(); ++p) {
+      rtcInitIntersectContext(&context);
+      RTCRayHit q{};
+      q.ray.org_x = r.origins[p].x;
+      q.ray.org_y = r.origins[p].y;
+      q.ray.org_z = r.origins[p].z;
+      q.ray.dir_x = r.directions[p].x;
+      q.ray.dir_y = r.directions[p].y;
+      q.ray.dir_z = r.directions[p].z;
+      q.ray.tnear = 0.0f;
+      q.ray.tfar = 1e30f;
+      q.ray.mask = 0xffffffffu;
+      q.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+      rtcIntersect1(scene, &context, &q);
+      hits += q.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    }
+    out.distance = std::min(out.distance,
+                            std::chrono::duration<double>(clock_type::now() - t0).count());
+    out.hits = hits;
+    t0 = clock_type::now();
+    size_t blocked = 0;
+    for (const shadow_point& s : points) {
+      rtcInitIntersectContext(&context);
+      RTCRay q{};
+      float d[3], len = 0.0f;
+      for (int a = 0; a < 3; ++a) {
+        d[a] = light_position[a] - s.point[a];
+        len += d[a] * d[a];
+      }
+      len = std::sqrt(len);
+      q.org_x = s.point[0];
+      q.org_y = s.point[1];
+      q.org_z = s.point[2];
+      q.dir_x = d[0] / len;
+      q.dir_y = d[1] / len;
+      q.dir_z = d[2] / len;
+      q.tnear = 0.0f;
+      q.tfar = len;
+      q.mask = 0xffffffffu;
+      rtcOccluded1(scene, &context, &q);
+      blocked += q.tfar < 0.0f;
+    }
+    out.shadow = std::min(out.shadow,
+                          std::chrono::duration<double>(clock_type::now() - t0).count());
+    out.blocked = blocked;
+  }
+  rtcReleaseScene(scene);
+  rtcReleaseDevice(device);
+  return out;
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const size_t wanted = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
   const int width = argc > 2 ? std::atoi(argv[2]) : 512;
-  const int brute_width = argc > 3 ? std::atoi(argv[3]) : 512;
+  const int brute_width = argc > 3 ? std::atoi(argv[3]) : 64;
+  const double k = std::sqrt(static_cast<double>(wanted) / 100000.0);
+  fine_scale *= k;
+  coarse_scale *= k;
+  sphere_radius = static_cast<float>(sphere_radius / k);
 
   char pattern[] = "/tmp/render-distance-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
@@ -268,7 +375,13 @@ int main(int argc, char** argv) {
   fs::current_path(folder);
   write_fractal_bank("bank.bin", wanted);
   write_file("banks.txt", "bank.bin\n");
+  write_file("none.txt", "\n");
 
+  const double rays_n = double(width) * width;
+  double t = 0, ts = 0;
+  size_t points = 0, blocked = 0;
+  std::vector<shadow_point> shadow_points;
+  rays culled(width, width);
   try {
     define_builtin_parameters(0.0);
     // The picture size of the build options, as a render of this size has it.
@@ -278,42 +391,54 @@ int main(int argc, char** argv) {
     if (open_banks("banks.txt") != 0) return 1;
     setup_opencl(0, 0, "", 0);
 
-    rays culled(width, width);
     time_pass(culled, 1);  // warm-up: first launch, bank load
-    double t = time_pass(culled, 3);
+    t = time_pass(culled, 3);
     std::printf("distance pass, culling kernel, %dx%d: %.3f s, %.3g rays/s, %zu hits\n", width,
-                width, t, double(width) * width / t, hit_count(culled));
-
-    size_t points = 0, blocked = 0;
-    double ts = time_shadow_pass(culled, 3, &points, &blocked);
-    std::printf("shadow pass, one light: %.3f s for %zu points (%zu in shadow), %.3g points/s\n",
+                width, t, rays_n / t, hit_count(culled));
+    shadow_points = shadow_points_of(culled);
+    ts = time_shadow_pass(culled, 3, &points, &blocked);
+    std::printf("shadow pass, one light: %.3f s for %zu points (%zu in shadow), %.3g rays/s\n",
                 ts, points, blocked, double(points) / ts);
 
-    if (!use_brute_force_kernels(0, 0)) {
-      std::fprintf(stderr, "brute-force build failed\n");
-      return 1;
+    if (brute_width > 0) {
+      if (!use_brute_force_kernels(0, 0)) {
+        std::fprintf(stderr, "brute-force build failed\n");
+        return 1;
+      }
+      rays brute(brute_width, brute_width);
+      double tb = time_pass(brute, 1);
+      std::printf("distance pass, brute-force kernel, %dx%d: %.3f s, %.3g rays/s, %zu hits\n",
+                  brute_width, brute_width, tb, double(brute_width) * brute_width / tb,
+                  hit_count(brute));
     }
-    rays brute(brute_width, brute_width);
-    double tb = time_pass(brute, 1);
-    std::printf("distance pass, brute-force kernel, %dx%d: %.3f s, %.3g rays/s, %zu hits\n",
-                brute_width, brute_width, tb, double(brute_width) * brute_width / tb,
-                hit_count(brute));
-    if (brute_width == width)
-      std::printf("hit records of both kernels identical: %s\n",
-                  std::memcmp(brute.hits.data(), culled.hits.data(), culled.hits.size() * 48) == 0
-                      ? "yes"
-                      : "NO");
     release_opencl();
   } catch (const gpu_error& e) {
     std::printf("%s\n", e.what());
     return 1;
   }
   join_bank_loaders();
-  time_whole_render(folder, width, "1 sample, 1 light", "", 1);
-  time_whole_render(folder, width, "4 samples, 16 light samples, 2 passes",
-                    "<antialias>4</antialias><light_diffusion>0.3,16</light_diffusion>"
-                    "<max_recursion>2</max_recursion>",
-                    4);
+  // The render's cost for the spheres: the same render with no bank taken away.
+  const double whole = time_whole_render(folder, width, "1 sample, 1 light", "banks.txt", "", 1);
+  const double empty =
+      time_whole_render(folder, width, "1 sample, 1 light, no bank", "none.txt", "", 1);
+  const double spheres_cost = whole - empty;
+  if (whole > 0 && empty > 0)
+    std::printf("whole render, cost of the spheres: %.3f s, %.3g primary rays/s\n", spheres_cost,
+                rays_n / spheres_cost);
+
+#ifdef HAVE_EMBREE
+  const embree_times e = time_embree(culled, shadow_points);
+  std::printf("baseline, Embree, 1 thread: intersect %.3f s, %.3g rays/s, %zu hits; occluded "
+              "%.3f s, %.3g rays/s, %zu in shadow\n",
+              e.distance, rays_n / e.distance, e.hits, e.shadow, double(points) / e.shadow,
+              e.blocked);
+  std::printf("ratio to baseline: distance pass %.3f, shadow pass %.3f, kernels %.3f, whole "
+              "render %.3f\n",
+              e.distance / t, e.shadow / ts, (e.distance + e.shadow) / (t + ts),
+              spheres_cost > 0 ? (e.distance + e.shadow) / spheres_cost : 0.0);
+#else
+  std::printf("baseline not available\n");
+#endif
   fs::current_path("/");
   fs::remove_all(folder);
   return 0;

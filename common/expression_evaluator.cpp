@@ -61,7 +61,7 @@ struct vector_sink {
 class evaluation {
  public:
   evaluation(const std::string& text, std::string& error_text, bool renderer,
-             const std::vector<std::string>* scope_names, const std::vector<parameter_record>& table,
+             const std::vector<std::string>* scope_names, const parameter_list& table,
              uint64_t& random_state)
       : text_(text), error_(error_text), renderer_(renderer), scopes_(scope_names), table_(table),
         random_state_(random_state) {}
@@ -82,7 +82,7 @@ class evaluation {
   std::string& error_;
   const bool renderer_;
   const std::vector<std::string>* scopes_;
-  const std::vector<parameter_record>& table_;
+  const parameter_list& table_;
   uint64_t& random_state_;
   int depth_ = 0;
   bool too_deep_ = false;  // once set, the readers unwind without further messages
@@ -290,15 +290,16 @@ class evaluation {
   }
 
   double generator_variable(std::string_view name) const {
-    for (const parameter_record& record : table_)
-      if (record.name == name) return record.values.empty() ? 0.0 : record.values[0];
-    return 0.0;
+    const std::vector<uint32_t>& at = table_.positions(name);
+    if (at.empty()) return 0.0;
+    const parameter_record& record = table_[at[0]];
+    return record.values.empty() ? 0.0 : record.values[0];
   }
 
   double renderer_variable(std::string_view name) {
     const double* remembered = nullptr;
-    for (const parameter_record& record : table_) {
-      if (record.name != name) continue;
+    for (uint32_t i : table_.positions(name)) {
+      const parameter_record& record = table_[i];
       if (scopes_ && !scopes_->empty() && is_listed(*scopes_, record.scope)) {
         if (record.values.empty()) {
           fail("Error, variable '" + std::string(name) + "' could not be interpreted.");
@@ -341,7 +342,7 @@ bool read_string_and_numbers(const std::string& text, std::vector<double>& numbe
 }
 
 bool read_expression_list(const std::vector<std::string>& scope_names, const std::string& text,
-                          std::vector<double>& values, const std::vector<parameter_record>& table,
+                          std::vector<double>& values, const parameter_list& table,
                           std::string& error_text, std::size_t& position) {
   evaluation reader(text, error_text, true, &scope_names, table, renderer_rnd_state);
   vector_sink out{values};

@@ -44,7 +44,7 @@ double string_placeholder_value();
 // `scope_names` wins at once; otherwise the last unscoped record of the name with
 // at least one value is used.
 bool read_expression_list(const std::vector<std::string>& scope_names, const std::string& text,
-                          std::vector<double>& values, const std::vector<parameter_record>& table,
+                          std::vector<double>& values, const parameter_list& table,
                           std::string& error_text, std::size_t& position);
 
 // The renderer mode's own xorshift state behind rnd, and its reset to the start value.

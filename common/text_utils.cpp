@@ -41,6 +41,19 @@ bool is_listed(const std::vector<std::string>& list, const std::string& word) {
 
 int64_t parse_decimal(const char* text) { return std::strtoll(text, nullptr, 10); }
 
+bool parse_count(const char* text, uint64_t& count) {
+  if (!text || !*text) return false;
+  uint64_t value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(*c - '0');
+    if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  count = value;
+  return true;
+}
+
 int32_t parse_decimal32(const char* text) {
   int64_t value = parse_decimal(text);
   if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

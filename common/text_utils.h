@@ -25,3 +25,6 @@ bool is_listed(const std::vector<std::string>& list, const std::string& word);
 // to the first other character; no digits reads 0. Out-of-range values saturate.
 int64_t parse_decimal(const char* text);
 int32_t parse_decimal32(const char* text);
+// A count written as decimal digits only (no sign, no blanks), within 64 bits;
+// false for anything else.
+bool parse_count(const char* text, uint64_t& count);

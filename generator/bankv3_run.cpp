@@ -17,10 +17,15 @@ bool run_bankv3() {
   bool loaded = true;
   if (!settings.input_file.empty()) {
     define_builtin_parameters(static_cast<double>(settings.anim_frame));
-    loaded = read_scene_settings();
-    if (loaded) loaded = read_script_file();
+    loaded = read_scene_settings(settings.scene_file);
+    if (loaded) loaded = read_script_file(settings.input_file, settings.slice_index == 0);
   }
   if (loaded) loaded = check_transforms(error_text);
+  // A negative warm-up count would wrap to billions of steps.
+  if (loaded && get_parameter_number("init_iterations") < 0) {
+    error_text = "Error, init_iterations must not be negative.";
+    loaded = false;
+  }
   if (!loaded) {
     std::cout << error_text << "\n";
     return false;

@@ -10,45 +10,59 @@
 
 namespace {
 
-struct mode_usage {
-  const char* word;
-  int arguments;  // positional arguments after the mode word
-  const char* usage;
-};
+// The mode's own arguments are in argv[2] onwards; returns the exit code.
+using mode_runner = int (*)(char** argv);
 
-const mode_usage modes[] = {
-    {"bankv3", 7, "ifs-generate bankv3 SCRIPT BANK SCENE ITERATIONS SLICE_INDEX SLICE_COUNT FRAME"},
-    {"escape", 5, "ifs-generate escape BANK SCENE SLICE_INDEX SLICE_COUNT FRAME"},
-    {"test", 1, "ifs-generate test FRAME"},
-    {"split", 2, "ifs-generate split BANK PART"},
-    {"xyz", 5, "ifs-generate xyz POINTS BANK SCENE SLICE_INDEX SLICE_COUNT"},
-};
+bool slices_valid() {
+  if (settings.slice_count <= 0 || settings.slice_index < 0 || settings.slice_index >= settings.slice_count) {
+    std::cout << "Slice index must lie in 0 to slice count - 1, and slice count must be at least 1.\n";
+    return false;
+  }
+  return true;
+}
 
-int run_mode(const std::string& mode, char** argv) {
-  if (mode == "bankv3") {
-    settings.input_file = argv[2];
-    settings.bank_file = argv[3];
-    settings.scene_file = argv[4];
-    settings.iteration_count = static_cast<uint64_t>(parse_decimal(argv[5]));
-    settings.slice_index = parse_decimal32(argv[6]);
-    settings.slice_count = parse_decimal32(argv[7]);
-    settings.anim_frame = parse_decimal32(argv[8]);
-  } else if (mode == "test") {
-    settings.anim_frame = parse_decimal32(argv[2]);
-  } else {
-    std::cout << "The " << mode << " mode is not available in this build.\n";
+int bankv3_mode(char** argv) {
+  settings.input_file = argv[2];
+  settings.bank_file = argv[3];
+  settings.scene_file = argv[4];
+  // A count that is not a plain number would silently write an empty bank (or,
+  // negative, run for ever): refuse it.
+  if (!parse_count(argv[5], settings.iteration_count)) {
+    std::cout << "The iteration count must be a whole number of at least 0, not " << argv[5] << ".\n";
     return 255;
   }
-  if (mode == "bankv3") {
-    if (settings.slice_count <= 0 || settings.slice_index < 0 || settings.slice_index >= settings.slice_count) {
-      std::cout << "Slice index must lie in 0 to slice count - 1, and slice count must be at least 1.\n";
-      return 255;
-    }
-    return run_bankv3() ? 0 : 255;
-  }
+  settings.slice_index = parse_decimal32(argv[6]);
+  settings.slice_count = parse_decimal32(argv[7]);
+  settings.anim_frame = parse_decimal32(argv[8]);
+  if (!slices_valid()) return 255;
+  return run_bankv3() ? 0 : 255;
+}
+
+int test_mode(char** argv) {
+  settings.anim_frame = parse_decimal32(argv[2]);
   run_test_mode();
   return 0;
 }
+
+int unavailable_mode(char** argv) {
+  std::cout << "The " << argv[1] << " mode is not available in this build.\n";
+  return 255;
+}
+
+struct mode_row {
+  const char* word;
+  int arguments;  // positional arguments after the mode word
+  const char* usage;
+  mode_runner run;
+};
+
+const mode_row modes[] = {
+    {"bankv3", 7, "ifs-generate bankv3 SCRIPT BANK SCENE ITERATIONS SLICE_INDEX SLICE_COUNT FRAME", bankv3_mode},
+    {"escape", 5, "ifs-generate escape BANK SCENE SLICE_INDEX SLICE_COUNT FRAME", unavailable_mode},
+    {"test", 1, "ifs-generate test FRAME", test_mode},
+    {"split", 2, "ifs-generate split BANK PART", unavailable_mode},
+    {"xyz", 5, "ifs-generate xyz POINTS BANK SCENE SLICE_INDEX SLICE_COUNT", unavailable_mode},
+};
 
 }  // namespace
 
@@ -58,8 +72,8 @@ int main(int argc, char** argv) {
     return 255;
   }
   const std::string mode = argv[1];
-  const mode_usage* found = nullptr;
-  for (const mode_usage& m : modes)
+  const mode_row* found = nullptr;
+  for (const mode_row& m : modes)
     if (mode == m.word) found = &m;
   if (!found) return 255;
   if (argc < 2 + found->arguments) {
@@ -67,7 +81,7 @@ int main(int argc, char** argv) {
     return 255;
   }
   try {
-    return run_mode(mode, argv);
+    return found->run(argv);
   } catch (const std::exception& e) {
     const char* what = e.what();
     std::cout << (what && *what ? what : "Unknown exception");

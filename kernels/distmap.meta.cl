@@ -27,12 +27,8 @@ __kernel void distmap%0%1%2(__global const half* positions, __global const half*
 #if %1
   const float default_radius = 0.0f;
 #endif
-  __local uint lists[MAX_BLOCKS * LIST_LENGTH];
-  __local float4 cones[3 * MAX_BLOCKS];
-  __local uint block_next[MAX_BLOCKS];
-  __local uint block_count[MAX_BLOCKS];
-  __local uint cells_left;
+  __local group_local shared;
   trace_distance(positions, cells, cell_ends, extras, origins, bank, first_cell, last_cell,
                  first_sphere, end_sphere, directions, hits, defaults, default_radius, %0, %1, %2,
-                 lists, cones, block_next, block_count, &cells_left);
+                 &shared);
 }

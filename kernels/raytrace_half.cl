@@ -10,12 +10,12 @@
 // How the distance and shadow kernels avoid work:
 // - a ray that misses the bank's bounding sphere, or meets it only beyond its
 //   nearest hit so far, does nothing;
-// - work-items form blocks of BLOCK consecutive items (neighbouring pixels:
-//   pixels are handed out in 8 x 8 tiles); one item per block bounds the
-//   block's rays by a cone and lists the cells that the cone reaches, so each
-//   ray looks only at the listed cells instead of every cell of the bank;
-// - a ray visits its cells nearest first and stops at the first cell entered
-//   beyond its nearest hit; spheres are tested only in cells it reaches.
+// - work-items form work-groups of neighbouring rays (pixels are handed out in
+//   8 x 8 tiles, shadow points come ordered in space); the group lists the
+//   cells its rays can reach and gathers the spheres in them that each part of
+//   the group can reach into local memory, decoded once (see "Work-groups");
+// - cells are taken nearest first, and each part of the group stops taking
+//   spheres beyond the nearest hits its rays have found.
 
 // Twelve 32-bit words per pixel, exchanged with the host byte for byte.
 typedef struct {
@@ -37,17 +37,6 @@ typedef struct {
 #define RAY_TO_TRACE 0u
 #define RAY_HIT 1u
 #define RAY_FINISHED 2u
-
-// Work-items per block sharing one cell list, the most blocks of a work-group,
-// and the length of a block's cell list (a longer one is handled in chunks;
-// the lists of a work-group take 32 KiB of local memory).
-#define BLOCK 64
-#define MAX_BLOCKS 64
-#define LIST_LENGTH 128
-
-// Cells whose enclosing spheres a ray crosses are visited nearest first; this
-// many are sorted at a time (more are handled in further rounds).
-#define CELL_BATCH 16
 
 #define NO_SPHERE 0xffffffffu
 
@@ -131,9 +120,9 @@ inline uint pixel_of(uint id, uint count) {
 #endif
 }
 
-// A cone that holds every ray of a block: apex, unit axis, cosine and sine of
-// the half angle; `spread` is how far any ray's origin lies from the apex,
-// `reach` how far from the apex the block's rays still matter.
+// A cone that holds a set of rays: apex, unit axis, cosine and sine of the
+// half angle; `spread` is how far any ray's origin lies from the apex, `reach`
+// how far from the apex the rays still matter.
 typedef struct {
   float3 apex;
   float3 axis;
@@ -142,14 +131,19 @@ typedef struct {
   float reach;
 } ray_cone;
 
-// Sums over a block's rays from which the cone's apex and axis are made.
-typedef struct {
-  float3 origin_sum;
-  float3 direction_sum;
-  float count;
-} cone_sums;
-
 // Whether any ray of the cone can reach the sphere (c.xyz, c.w).
+//
+// Why no sphere a ray can hit is left out: a ray starts at o with
+// |o - apex| <= spread and runs along d with angle(d, axis) <= the half angle;
+// a point x it reaches at distance t <= its limit lies within the ball of
+// radius spread around the ray's parallel through the apex, since
+// |x - (apex + t d)| = |o - apex|. So x lies within `spread` of the cone
+// (apex, axis, half angle), and |x - apex| <= spread + t <= reach. If x is on
+// the sphere, the sphere's centre lies within c.w of x, hence within
+// c.w + spread of the cone and within c.w + reach of the apex; the tests below
+// are those two distance bounds. Rounding in this test (a few float steps
+// relative to |v|) is covered by 1e-5 |v| + 1e-6; the half angle was widened
+// by cone_close.
 inline bool cone_reaches(const ray_cone* k, float4 c) {
   float3 v = c.xyz - k->apex;
   float vl = length(v);
@@ -169,17 +163,19 @@ inline bool cone_reaches(const ray_cone* k, float4 c) {
   return to_cone <= r;
 }
 
-// Lists, from cell *next on, the cells the cone reaches, until the list is
-// full or last_cell was looked at; *next becomes the first cell not looked at.
-inline uint list_cells(const ray_cone* k, __global const half* cells, uint* next, uint last_cell,
-                       __local uint* list) {
-  uint n = 0;
-  uint c = *next;
-  for (; c <= last_cell && n < LIST_LENGTH; ++c)
-    if (cone_reaches(k, load_cell(cells, c))) list[n++] = c;
-  *next = c;
-  return n;
-}
+// One ray as a cone sees it: origin, unit direction, how far it matters.
+typedef struct {
+  float3 o, d;
+  float len;
+  bool active;
+} cone_ray;
+
+// Sums over rays from which a cone's apex and axis are made.
+typedef struct {
+  float3 origin_sum;
+  float3 direction_sum;
+  float count;
+} cone_sums;
 
 // Starts the cone from the sums: apex at the mean origin, axis along the mean
 // direction; cone_take then widens it ray by ray.
@@ -206,72 +202,100 @@ inline void cone_close(ray_cone* k) {
   k->sin_angle = sqrt(max(0.0f, 1.0f - k->cos_angle * k->cos_angle));
 }
 
-// A block's cone in local memory: three float4 per block.
-inline void store_cone(const ray_cone* k, __local float4* at) {
-  at[0] = (float4)(k->apex, k->spread);
-  at[1] = (float4)(k->axis, k->reach);
-  at[2] = (float4)(k->cos_angle, k->sin_angle, 0.0f, 0.0f);
-}
+// ---------------------------------------------------------------------------
+// Work-groups
+//
+// A work-group of at most GROUP_SIZE items (neighbouring pixels, or shadow
+// points close together) is cut into SUBS sub-blocks of consecutive items.
+// Each sub-block bounds its rays by a cone, the group by one cone around all.
+// The group lists the cells its cone reaches, nearest first, and gathers,
+// cell by cell, the spheres each sub-cone reaches into that sub-block's
+// candidate list in local memory, decoded once. When a list is about to
+// overflow, or after a cell has filled it well, the rays test their
+// sub-block's candidates and the lists start again; each sub-cone's reach then
+// shrinks to what its rays still need, so cells behind every ray's nearest hit
+// (or every segment already blocked) are passed over.
+//
+// Local memory: the candidate lists take what the device offers beyond a
+// fixed part (LOCAL_MEMORY, in bytes, comes from the host's build options).
 
-inline ray_cone load_cone(__local const float4* at) {
-  ray_cone k;
-  k.apex = at[0].xyz;
-  k.spread = at[0].w;
-  k.axis = at[1].xyz;
-  k.reach = at[1].w;
-  k.cos_angle = at[2].x;
-  k.sin_angle = at[2].y;
-  return k;
-}
+#define GROUP_SIZE 256
+#define SUBS 4
+#define LIST_LENGTH 256
+#ifndef LOCAL_MEMORY
+#define LOCAL_MEMORY 32768
+#endif
+// Bytes of the local record besides the candidate lists, rounded up.
+#define LOCAL_FIXED 8192
+#define CANDIDATE_BYTES 20
+#define CANDIDATES_FIT ((LOCAL_MEMORY - LOCAL_FIXED) / (SUBS * CANDIDATE_BYTES))
+#define CANDIDATES (CANDIDATES_FIT > 1024 ? 1024 : (CANDIDATES_FIT < 8 ? 8 : CANDIDATES_FIT))
+// Runs of candidates from one cell a list holds.
+#define RUNS 32
+// Candidates after which a sub-block's rays test their list at the end of a
+// cell, so that they may stop early.
+#define FLUSH_AT 32
 
-// A work-group is cut into blocks of BLOCK items; each block shares one cone and
-// one list of the cells that cone reaches. The last block takes every item
-// beyond the others (larger work-groups than the lists were made for only bound
-// it less tightly).
+#define RAYS_DISTANCE 0
+#define RAYS_SHADOW 1
+
+// Everything a work-group shares, in local memory.
 typedef struct {
-  uint local_id, block, block_first, block_end;
-  __local uint* list;
-} cell_block;
+  ray_cone cones[SUBS + 1];       // the sub-blocks' cones, then the group's
+  uint cells[LIST_LENGTH];        // cells the group cone reaches, nearest first
+  float keys[LIST_LENGTH];        // their distance from the group's apex
+  uint cell_subs[LIST_LENGTH];    // bit k: sub-cone k reaches the cell
+  float item_reach[GROUP_SIZE];   // how far each item's ray still matters
+  uint count[SUBS];               // candidates per sub-block
+  uint runs[SUBS];                // runs per sub-block
+  uint sub_left[SUBS];            // sub-block k has listed cells left
+  float4 run_bound[SUBS * RUNS];  // the enclosing sphere of each run's cell
+  uint run_end[SUBS * RUNS];      // where each run's candidates end
+  uint live;                      // bit k: sub-block k has rays to trace
+  uint next_cell;                 // first cell the group has not looked at
+  uint list_count;
+  float4 spheres[SUBS * CANDIDATES];  // candidates: centre and radius
+  uint index[SUBS * CANDIDATES];      // their sphere indexes
+} group_local;
 
-inline cell_block block_of_item(__local uint* lists) {
-  cell_block b;
-  b.local_id = (uint)get_local_id(0);
-  const uint local_size = (uint)get_local_size(0);
-  b.block = min(b.local_id / BLOCK, (uint)MAX_BLOCKS - 1u);
-  b.block_first = b.block * BLOCK;
-  b.block_end = b.block == MAX_BLOCKS - 1 ? local_size : min(b.block_first + BLOCK, local_size);
-  b.list = lists + b.block * LIST_LENGTH;
-  return b;
+// Where a work-item sits in its group. Work-groups smaller than SUBS leave
+// sub-blocks empty.
+typedef struct {
+  uint local_id, size, sub, sub_first, sub_end;
+} group_place;
+
+inline group_place place_in_group(void) {
+  group_place g;
+  g.local_id = (uint)get_local_id(0);
+  g.size = min((uint)get_local_size(0), (uint)GROUP_SIZE);
+  g.sub = g.local_id * SUBS / g.size;
+  g.sub_first = (g.sub * g.size + SUBS - 1) / SUBS;
+  g.sub_end = ((g.sub + 1) * g.size + SUBS - 1) / SUBS;
+  return g;
 }
 
-// The block's first item lists the next chunk of cells its cone reaches. Every
-// item of the group must call it: it ends with a barrier.
-inline void list_next_cells(const cell_block* b, __local float4* cones, __local uint* block_next,
-                            __local uint* block_count, __global const half* cells, uint last_cell,
-                            __local uint* cells_left) {
-  if (b->local_id == b->block_first) {
-    uint next = block_next[b->block];
-    ray_cone cone = load_cone(cones + 3 * b->block);
-    block_count[b->block] = next <= last_cell ? list_cells(&cone, cells, &next, last_cell, b->list) : 0;
-    block_next[b->block] = next;
-  }
-  if (b->local_id == 0) *cells_left = 0;
-  barrier(CLK_LOCAL_MEM_FENCE);
-}
-
-// After a chunk: whether any block of the group has cells left. Every item of
-// the group must call it.
-inline bool cells_left_in_group(const cell_block* b, __local uint* block_next, uint last_cell,
-                                __local uint* cells_left) {
-  if (b->local_id == b->block_first && block_next[b->block] <= last_cell) *cells_left = 1;
-  barrier(CLK_LOCAL_MEM_FENCE);
-  const uint more = *cells_left;
-  barrier(CLK_LOCAL_MEM_FENCE);
-  return more != 0;
-}
+// The arguments of a distance or shadow launch.
+typedef struct {
+  int kind;  // RAYS_DISTANCE or RAYS_SHADOW
+  __global const half* positions;
+  __global const half* cells;
+  __global const uint* cell_ends;
+  float4 bank;
+  uint first_cell, last_cell, first_sphere, end_sphere;
+  int has_radius;
+  float default_radius;
+  // distance
+  __global const float4* origins;
+  __global const float4* directions;
+  __global hit_record* hits;
+  // shadow
+  float4 light;
+  uint mask_bit;
+  __global shadow_point* points;
+} trace_args;
 
 // ---------------------------------------------------------------------------
-// Distance kernels
+// Rays
 
 // Nearest hit found so far along one ray.
 typedef struct {
@@ -314,9 +338,284 @@ inline void load_distance_ray(distance_ray* r, uint id, uint count, float4 bank,
               tn <= search_limit(r);
 }
 
-// Tests the spheres of cell c within [first_sphere, end_sphere). A sphere
-// replaces the nearest hit when it is nearer, or equally near with a lower
-// index, so the result does not depend on the order of the tests.
+// One shadow point of a launch: the segment from the point to the light.
+typedef struct {
+  float3 o, d;  // the point, unit direction to the light
+  float seg;    // distance to the light
+  bool active;  // not yet blocked, and the segment meets the bank
+} shadow_ray;
+
+inline void load_shadow_ray(shadow_ray* r, uint id, float4 bank, float4 light, uint mask_bit,
+                            __global const shadow_point* points) {
+  __global const shadow_point* sp = points + id;
+  r->o = (float3)(sp->point[0], sp->point[1], sp->point[2]);
+  float3 to_light = light.xyz - r->o;
+  r->seg = length(to_light);
+  r->d = to_light / r->seg;
+  r->active = false;
+  if ((sp->mask & mask_bit) || !(r->seg > 0.0f)) return;
+  float tn, tf;
+  r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf > 0.0f && tn < r->seg;
+}
+
+// Ray `id` of the launch as its cone sees it. Shadow segments all end at the
+// light: their cone has its apex there and runs back towards the points.
+inline cone_ray cone_ray_of(const trace_args* a, uint id) {
+  cone_ray c;
+  if (a->kind == RAYS_DISTANCE) {
+    distance_ray q;
+    load_distance_ray(&q, id, (uint)get_global_size(0), a->bank, a->origins, a->directions,
+                      a->hits);
+    c.o = q.o;
+    c.d = q.d;
+    c.len = search_limit(&q);
+    c.active = q.active;
+  } else {
+    shadow_ray q;
+    load_shadow_ray(&q, id, a->bank, a->light, a->mask_bit, a->points);
+    c.o = a->light.xyz;
+    c.d = -q.d;
+    c.len = q.seg;
+    c.active = q.active;
+  }
+  return c;
+}
+
+// The cone of the launch's items [first, end); false when none is active.
+inline bool build_cone(const trace_args* a, uint first, uint end, ray_cone* k) {
+  cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
+  for (uint i = first; i < end; ++i) {
+    cone_ray q = cone_ray_of(a, i);
+    if (!q.active) continue;
+    sums.origin_sum += q.o;
+    sums.direction_sum += q.d;
+    sums.count += 1.0f;
+  }
+  if (sums.count == 0.0f) return false;
+  cone_axis(k, &sums);
+  for (uint i = first; i < end; ++i) {
+    cone_ray q = cone_ray_of(a, i);
+    if (q.active) cone_take(k, q.o, q.d, q.len);
+  }
+  cone_close(k);
+  return true;
+}
+
+// Sub-cones of `live` that reach the sphere (c.xyz, c.w), as bits.
+inline uint subs_reaching(__local const group_local* sh, uint live, float4 c) {
+  uint m = 0;
+  for (uint k = 0; k < SUBS; ++k) {
+    if (!((live >> k) & 1u)) continue;
+    const ray_cone cone = sh->cones[k];
+    if (cone_reaches(&cone, c)) m |= 1u << k;
+  }
+  return m;
+}
+
+// Lists, from sh->next_cell on, the cells the group cone reaches, nearest
+// first, until the list is full or last_cell was looked at. Item 0 only.
+inline void list_cells(const trace_args* a, __local group_local* sh) {
+  ray_cone k = sh->cones[SUBS];
+  uint n = 0;
+  uint c = sh->next_cell;
+  for (; c <= a->last_cell && n < LIST_LENGTH; ++c) {
+    float4 cell = load_cell(a->cells, c);
+    if (!cone_reaches(&k, cell)) continue;
+    uint subs = subs_reaching(sh, sh->live, cell);
+    if (subs == 0) continue;
+    float key = length(cell.xyz - k.apex) - cell.w;
+    uint j = n;
+    while (j > 0 && sh->keys[j - 1] > key) {
+      sh->keys[j] = sh->keys[j - 1];
+      sh->cells[j] = sh->cells[j - 1];
+      sh->cell_subs[j] = sh->cell_subs[j - 1];
+      --j;
+    }
+    sh->keys[j] = key;
+    sh->cells[j] = c;
+    sh->cell_subs[j] = subs;
+    ++n;
+  }
+  sh->next_cell = c;
+  sh->list_count = n;
+}
+
+// The first item of sub-block k takes, from listed cell *pos on (sphere *at
+// of it, NO_SPHERE for its first), the spheres its cone reaches into its
+// candidate list, one run per cell, until the list is full or has FLUSH_AT
+// candidates, or the cell list ends. Cells the cone no longer reaches are
+// passed over. One item per sub-block keeps each cell's candidates together.
+inline void gather_candidates(const trace_args* a, __local group_local* sh, uint k, uint* pos,
+                              uint* at) {
+  const ray_cone cone = sh->cones[k];
+  const uint base = k * CANDIDATES;
+  uint count = 0, runs = 0;
+  while (*pos < sh->list_count && count < FLUSH_AT && runs < RUNS) {
+    const uint c = sh->cells[*pos];
+    const float4 bound = load_cell(a->cells, c);
+    const uint to = min(a->cell_ends[c], a->end_sphere);
+    if (*at == NO_SPHERE) {
+      *at = max(cell_begin(a->cell_ends, c), a->first_sphere);
+      if (!((sh->cell_subs[*pos] >> k) & 1u) || !cone_reaches(&cone, bound)) *at = to;
+    }
+    const uint take = min(to - min(*at, to), (uint)CANDIDATES - count);
+    if (*at < to && take == 0) break;  // full
+    const float4 cell = vload_half4(c, a->cells);
+    const uint first = count;
+    for (uint s = *at; s < *at + take; ++s) {
+      float4 sp = load_sphere(a->positions, s, cell, a->has_radius, a->default_radius);
+      if (cone_reaches(&cone, sp)) {
+        sh->spheres[base + count] = sp;
+        sh->index[base + count] = s;
+        ++count;
+      }
+    }
+    if (count > first) {
+      sh->run_bound[k * RUNS + runs] = bound;
+      sh->run_end[k * RUNS + runs] = count;
+      ++runs;
+    }
+    *at += take;
+    if (*at >= to) {
+      ++*pos;
+      *at = NO_SPHERE;
+    }
+  }
+  sh->count[k] = count;
+  sh->runs[k] = runs;
+}
+
+// Tests the ray against a candidate list. A sphere replaces the nearest hit
+// when it is nearer, or equally near with a lower index, so the result does
+// not depend on the order of the tests.
+inline void test_distance_candidates(distance_ray* r, __local const float4* spheres,
+                                     __local const uint* index, uint from, uint n) {
+  for (uint i = from; i < n; ++i) {
+    float4 sp = spheres[i];
+    float sn, sf;
+    if (!sphere_span(r->o, r->d, sp, &sn, &sf) || !(sn > 0.0f)) continue;
+    // Compared in the record's unit, so that a hit carried over from an earlier
+    // slice or bank is compared exactly as it was found.
+    float t = sn / r->len;
+    uint s = index[i];
+    if (t < r->best.t || (t == r->best.t && s < r->best.index)) {
+      r->best.t = t;
+      r->best.index = s;
+      r->best.sphere = sp;
+      r->best.found = true;
+    }
+  }
+}
+
+// Whether a candidate lies on the segment. The point sits just outside the
+// surface it lies on; a sphere blocks when the segment enters it in front of
+// the light.
+inline bool shadow_candidates_block(const shadow_ray* r, __local const float4* spheres,
+                                    uint from, uint n) {
+  for (uint i = from; i < n; ++i) {
+    float sn, sf;
+    if (sphere_span(r->o, r->d, spheres[i], &sn, &sf) && sn > 0.0f && sn < r->seg) return true;
+  }
+  return false;
+}
+
+// The item's ray tests its sub-block's candidates, run by run, each run's cell
+// first as the ray alone sees it; returns how far from the sub-cone's apex the
+// ray still matters (-INFINITY when no more).
+inline float test_candidates(const trace_args* a, __local const group_local* sh,
+                             const group_place* g, distance_ray* dr, shadow_ray* sr) {
+  const uint base = g->sub * CANDIDATES;
+  const uint runs = sh->runs[g->sub];
+  const float3 apex = sh->cones[g->sub].apex;
+  if (a->kind == RAYS_DISTANCE) {
+    if (!dr->active) return -INFINITY;
+    uint from = 0;
+    for (uint j = 0; j < runs; ++j) {
+      const uint end = sh->run_end[g->sub * RUNS + j];
+      float cn, cf;
+      if (sphere_span(dr->o, dr->d, sh->run_bound[g->sub * RUNS + j], &cn, &cf) && cf >= 0.0f &&
+          cn <= search_limit(dr))
+        test_distance_candidates(dr, sh->spheres + base, sh->index + base, from, end);
+      from = end;
+    }
+    return length(dr->o - apex) + search_limit(dr);
+  }
+  if (!sr->active) return -INFINITY;
+  uint from = 0;
+  for (uint j = 0; j < runs; ++j) {
+    const uint end = sh->run_end[g->sub * RUNS + j];
+    float cn, cf;
+    if (sphere_span(sr->o, sr->d, sh->run_bound[g->sub * RUNS + j], &cn, &cf) && cf > 0.0f &&
+        cn < sr->seg && shadow_candidates_block(sr, sh->spheres + base, from, end)) {
+      sr->active = false;
+      return -INFINITY;
+    }
+    from = end;
+  }
+  return sr->seg;
+}
+
+// The whole distance or shadow launch for one work-item. Every item runs
+// through the same barriers: loop conditions are read from local memory.
+inline void trace_group(const trace_args* a, __local group_local* sh, distance_ray* dr,
+                        shadow_ray* sr) {
+  const group_place g = place_in_group();
+  const uint group_first = (uint)get_global_id(0) - g.local_id;
+  const bool first_of_sub = g.local_id == g.sub_first && g.sub_first < g.sub_end;
+  bool live = false;
+  if (first_of_sub) {
+    ray_cone k;
+    live = build_cone(a, group_first + g.sub_first, group_first + g.sub_end, &k);
+    if (live) sh->cones[g.sub] = k;
+  }
+  if (g.local_id == 0) {
+    ray_cone k;
+    sh->live = 0;
+    sh->next_cell = build_cone(a, group_first, group_first + g.size, &k) ? a->first_cell
+                                                                         : a->last_cell + 1;
+    sh->cones[SUBS] = k;
+  }
+  barrier(CLK_LOCAL_MEM_FENCE);
+  if (live) atomic_or(&sh->live, 1u << g.sub);
+  barrier(CLK_LOCAL_MEM_FENCE);
+  while (sh->next_cell <= a->last_cell && sh->live != 0) {
+    barrier(CLK_LOCAL_MEM_FENCE);  // everyone has read next_cell
+    if (g.local_id == 0) {
+      list_cells(a, sh);
+      for (uint k = 0; k < SUBS; ++k) sh->sub_left[k] = 0;
+    }
+    uint pos = 0, at = NO_SPHERE;
+    barrier(CLK_LOCAL_MEM_FENCE);
+    for (;;) {
+      if (first_of_sub) gather_candidates(a, sh, g.sub, &pos, &at);
+      barrier(CLK_LOCAL_MEM_FENCE);
+      sh->item_reach[g.local_id] = test_candidates(a, sh, &g, dr, sr);
+      barrier(CLK_LOCAL_MEM_FENCE);
+      if (first_of_sub) {
+        float m = -INFINITY;
+        for (uint i = g.sub_first; i < g.sub_end; ++i) m = max(m, sh->item_reach[i]);
+        // A reach only shrinks: hits get nearer, segments get blocked.
+        if (m >= 0.0f) {
+          sh->cones[g.sub].reach = min(sh->cones[g.sub].reach, m);
+        } else {
+          atomic_and(&sh->live, ~(1u << g.sub));
+          pos = sh->list_count;
+        }
+        sh->sub_left[g.sub] = pos < sh->list_count ? 1u : 0u;
+      }
+      barrier(CLK_LOCAL_MEM_FENCE);
+      bool left = false;
+      for (uint k = 0; k < SUBS; ++k) left = left || sh->sub_left[k] != 0;
+      if (!left) break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Distance kernels
+
+// Tests the spheres of cell c within [first_sphere, end_sphere), one by one:
+// the brute-force reference.
 inline void test_cell_spheres(__global const half* positions, __global const half* cells,
                               __global const uint* cell_ends, uint c, uint first_sphere,
                               uint end_sphere, distance_ray* r, int has_radius,
@@ -328,8 +627,6 @@ inline void test_cell_spheres(__global const half* positions, __global const hal
     float4 sp = load_sphere(positions, s, cell, has_radius, default_radius);
     float sn, sf;
     if (!sphere_span(r->o, r->d, sp, &sn, &sf) || !(sn > 0.0f)) continue;
-    // Compared in the record's unit, so that a hit carried over from an earlier
-    // slice or bank is compared exactly as it was found.
     float t = sn / r->len;
     if (t < r->best.t || (t == r->best.t && s < r->best.index)) {
       r->best.t = t;
@@ -337,59 +634,6 @@ inline void test_cell_spheres(__global const half* positions, __global const hal
       r->best.sphere = sp;
       r->best.found = true;
     }
-  }
-}
-
-// Traces the ray through the listed cells, nearest cell first, sorted
-// CELL_BATCH at a time by (entry distance, index).
-inline void trace_cells(__global const half* positions, __global const half* cells,
-                        __global const uint* cell_ends, __local const uint* list, uint count,
-                        uint first_sphere, uint end_sphere, distance_ray* r, int has_radius,
-                        float default_radius) {
-  float batch_t[CELL_BATCH];
-  uint batch_c[CELL_BATCH];
-  float done_t = -INFINITY;  // cells up to this key were handled by earlier rounds
-  uint done_c = 0;
-  bool any_done = false;
-  float limit = search_limit(r);
-  for (;;) {
-    int n = 0;
-    bool overflow = false;
-    for (uint i = 0; i < count; ++i) {
-      uint c = list[i];
-      float cn, cf;
-      if (!sphere_span(r->o, r->d, load_cell(cells, c), &cn, &cf) || cf < 0.0f || cn > limit)
-        continue;
-      if (any_done && (cn < done_t || (cn == done_t && c <= done_c))) continue;
-      if (n == CELL_BATCH) {
-        overflow = true;
-        if (cn > batch_t[n - 1] || (cn == batch_t[n - 1] && c > batch_c[n - 1])) continue;
-        --n;
-      }
-      int j = n;
-      while (j > 0 && (batch_t[j - 1] > cn || (batch_t[j - 1] == cn && batch_c[j - 1] > c))) {
-        batch_t[j] = batch_t[j - 1];
-        batch_c[j] = batch_c[j - 1];
-        --j;
-      }
-      batch_t[j] = cn;
-      batch_c[j] = c;
-      ++n;
-    }
-    bool finished = false;
-    for (int j = 0; j < n; ++j) {
-      if (batch_t[j] > limit) {
-        finished = true;
-        break;
-      }
-      test_cell_spheres(positions, cells, cell_ends, batch_c[j], first_sphere, end_sphere, r,
-                        has_radius, default_radius);
-      limit = search_limit(r);
-    }
-    if (finished || !overflow) break;
-    done_t = batch_t[n - 1];
-    done_c = batch_c[n - 1];
-    any_done = true;
   }
 }
 
@@ -422,106 +666,57 @@ inline void store_hit(const distance_ray* r, __global hit_record* hits, __global
   hit->reflection = material.w;
 }
 
-// The whole distance kernel. The local arrays come from the kernel (OpenCL
-// allows them only there): a cell list per block, the blocks' scan positions
-// and list lengths, and a flag telling whether any block has cells left.
+// The whole distance kernel. The local record comes from the kernel (OpenCL
+// allows local variables only there).
 inline void trace_distance(__global const half* positions, __global const half* cells,
                            __global const uint* cell_ends, __global const half* extras,
                            __global const float4* origins, float4 bank, uint first_cell,
                            uint last_cell, uint first_sphere, uint end_sphere,
                            __global const float4* directions, __global hit_record* hits,
                            float4 defaults, float default_radius, int has_reflection,
-                           int has_radius, int has_color, __local uint* lists,
-                           __local float4* cones, __local uint* block_next,
-                           __local uint* block_count, __local uint* cells_left) {
+                           int has_radius, int has_color, __local group_local* sh) {
   const uint count = (uint)get_global_size(0);
   distance_ray r;
   load_distance_ray(&r, (uint)get_global_id(0), count, bank, origins, directions, hits);
 
 #ifdef DISTMAP_BRUTE_FORCE
   // Every sphere of the range, no culling: the reference for speed comparisons.
-  (void)lists;
-  (void)cones;
-  (void)block_next;
-  (void)block_count;
-  (void)cells_left;
+  (void)sh;
   if (r.pixel < count && hits[r.pixel].state != RAY_FINISHED && r.len > 0.0f)
     for (uint c = first_cell; c <= last_cell; ++c)
       test_cell_spheres(positions, cells, cell_ends, c, first_sphere, end_sphere, &r, has_radius,
                         default_radius);
-  store_hit(&r, hits, extras, defaults, has_reflection, has_color);
 #else
-  const cell_block b = block_of_item(lists);
-  const uint local_id = b.local_id, block = b.block, block_first = b.block_first;
-  __local uint* list = b.list;
-
-  // Only local memory carries the block's cone and scan position from one
-  // chunk of its cell list to the next.
-  if (local_id == block_first) {
-    ray_cone cone;
-    // The block's first item bounds the block's active rays by a cone.
-    const uint group_first = (uint)get_global_id(0) - local_id;
-    const uint items = b.block_end - block_first;
-    cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
-    for (uint i = 0; i < items; ++i) {
-      distance_ray q;
-      load_distance_ray(&q, group_first + block_first + i, count, bank, origins, directions, hits);
-      if (!q.active) continue;
-      sums.origin_sum += q.o;
-      sums.direction_sum += q.d;
-      sums.count += 1.0f;
-    }
-    block_next[block] = first_cell;
-    if (sums.count == 0.0f) {
-      block_next[block] = last_cell + 1;  // nothing to trace in this block
-    } else {
-      cone_axis(&cone, &sums);
-      for (uint i = 0; i < items; ++i) {
-        distance_ray q;
-        load_distance_ray(&q, group_first + block_first + i, count, bank, origins, directions,
-                          hits);
-        if (q.active) cone_take(&cone, q.o, q.d, search_limit(&q));
-      }
-      cone_close(&cone);
-      store_cone(&cone, cones + 3 * block);
-    }
-  }
-  do {
-    list_next_cells(&b, cones, block_next, block_count, cells, last_cell, cells_left);
-    if (r.active)
-      trace_cells(positions, cells, cell_ends, list, block_count[block], first_sphere,
-                  end_sphere, &r, has_radius, default_radius);
-  } while (cells_left_in_group(&b, block_next, last_cell, cells_left));
-  store_hit(&r, hits, extras, defaults, has_reflection, has_color);
+  trace_args a;
+  a.kind = RAYS_DISTANCE;
+  a.positions = positions;
+  a.cells = cells;
+  a.cell_ends = cell_ends;
+  a.bank = bank;
+  a.first_cell = first_cell;
+  a.last_cell = last_cell;
+  a.first_sphere = first_sphere;
+  a.end_sphere = end_sphere;
+  a.has_radius = has_radius;
+  a.default_radius = default_radius;
+  a.origins = origins;
+  a.directions = directions;
+  a.hits = hits;
+  a.light = (float4)(0.0f);
+  a.mask_bit = 0;
+  a.points = 0;
+  shadow_ray unused;
+  unused.active = false;
+  trace_group(&a, sh, &r, &unused);
 #endif
+  store_hit(&r, hits, extras, defaults, has_reflection, has_color);
 }
 
 // ---------------------------------------------------------------------------
 // Shadow kernels
 
-// One shadow point of a launch: the segment from the point to the light.
-typedef struct {
-  float3 o, d;  // the point, unit direction to the light
-  float seg;    // distance to the light
-  bool active;  // not yet blocked, and the segment meets the bank
-} shadow_ray;
-
-inline void load_shadow_ray(shadow_ray* r, uint id, float4 bank, float4 light, uint mask_bit,
-                            __global const shadow_point* points) {
-  __global const shadow_point* sp = points + id;
-  r->o = (float3)(sp->point[0], sp->point[1], sp->point[2]);
-  float3 to_light = light.xyz - r->o;
-  r->seg = length(to_light);
-  r->d = to_light / r->seg;
-  r->active = false;
-  if ((sp->mask & mask_bit) || !(r->seg > 0.0f)) return;
-  float tn, tf;
-  r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf > 0.0f && tn < r->seg;
-}
-
 // Whether a sphere of cell c within [first_sphere, end_sphere) lies on the
-// segment. The point sits just outside the surface it lies on; a sphere blocks
-// when the segment enters it in front of the light.
+// segment, sphere by sphere: the brute-force reference.
 inline bool cell_blocks(__global const half* positions, __global const half* cells,
                         __global const uint* cell_ends, uint c, uint first_sphere,
                         uint end_sphere, const shadow_ray* r, int has_radius,
@@ -537,33 +732,13 @@ inline bool cell_blocks(__global const half* positions, __global const half* cel
   return false;
 }
 
-// Whether a sphere of the listed cells lies on the segment; cells whose
-// enclosing sphere the segment misses are skipped.
-inline bool segment_blocked(__global const half* positions, __global const half* cells,
-                            __global const uint* cell_ends, __local const uint* list, uint count,
-                            uint first_sphere, uint end_sphere, const shadow_ray* r,
-                            int has_radius, float default_radius) {
-  for (uint i = 0; i < count; ++i) {
-    uint c = list[i];
-    float cn, cf;
-    if (!sphere_span(r->o, r->d, load_cell(cells, c), &cn, &cf) || cf <= 0.0f || cn >= r->seg)
-      continue;
-    if (cell_blocks(positions, cells, cell_ends, c, first_sphere, end_sphere, r, has_radius,
-                    default_radius))
-      return true;
-  }
-  return false;
-}
-
 // Sets mask_bit of every shadow point that a sphere of the range hides from
 // the light. Masks already holding the bit are left alone.
 inline void trace_shadow(__global const half* positions, __global const half* cells,
                          __global const uint* cell_ends, float4 bank, uint first_cell,
                          uint last_cell, uint first_sphere, uint end_sphere, float4 light,
                          uint mask_bit, __global shadow_point* points, float default_radius,
-                         int has_radius, __local uint* lists, __local float4* cones,
-                         __local uint* block_next, __local uint* block_count,
-                         __local uint* cells_left) {
+                         int has_radius, __local group_local* sh) {
   const uint id = (uint)get_global_id(0);
   shadow_ray r;
   load_shadow_ray(&r, id, bank, light, mask_bit, points);
@@ -571,57 +746,35 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
 
 #ifdef SHADOW_BRUTE_FORCE
   // Every cell of the range, no culling: the reference the culling must match.
-  (void)lists;
-  (void)cones;
-  (void)block_next;
-  (void)block_count;
-  (void)cells_left;
+  (void)sh;
   if (!(points[id].mask & mask_bit) && r.seg > 0.0f)
     for (uint c = first_cell; c <= last_cell && !blocked; ++c)
       blocked = cell_blocks(positions, cells, cell_ends, c, first_sphere, end_sphere, &r,
                             has_radius, default_radius);
 #else
-
-  const cell_block b = block_of_item(lists);
-  const uint local_id = b.local_id, block = b.block, block_first = b.block_first;
-  __local uint* list = b.list;
-
-  // All segments of a block end at the light: the cone has its apex there.
-  // Only local memory carries the block's cone and scan position from one
-  // chunk of its cell list to the next.
-  if (local_id == block_first) {
-    ray_cone cone;
-    const uint group_first = id - local_id;
-    const uint items = b.block_end - block_first;
-    cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
-    for (uint i = 0; i < items; ++i) {
-      shadow_ray q;
-      load_shadow_ray(&q, group_first + block_first + i, bank, light, mask_bit, points);
-      if (!q.active) continue;
-      sums.direction_sum -= q.d;
-      sums.count += 1.0f;
-    }
-    block_next[block] = first_cell;
-    if (sums.count == 0.0f) {
-      block_next[block] = last_cell + 1;
-    } else {
-      sums.origin_sum = light.xyz * sums.count;
-      cone_axis(&cone, &sums);
-      for (uint i = 0; i < items; ++i) {
-        shadow_ray q;
-        load_shadow_ray(&q, group_first + block_first + i, bank, light, mask_bit, points);
-        if (q.active) cone_take(&cone, light.xyz, -q.d, q.seg);
-      }
-      cone_close(&cone);
-      store_cone(&cone, cones + 3 * block);
-    }
-  }
-  do {
-    list_next_cells(&b, cones, block_next, block_count, cells, last_cell, cells_left);
-    if (r.active && !blocked)
-      blocked = segment_blocked(positions, cells, cell_ends, list, block_count[block],
-                                first_sphere, end_sphere, &r, has_radius, default_radius);
-  } while (cells_left_in_group(&b, block_next, last_cell, cells_left));
+  trace_args a;
+  a.kind = RAYS_SHADOW;
+  a.positions = positions;
+  a.cells = cells;
+  a.cell_ends = cell_ends;
+  a.bank = bank;
+  a.first_cell = first_cell;
+  a.last_cell = last_cell;
+  a.first_sphere = first_sphere;
+  a.end_sphere = end_sphere;
+  a.has_radius = has_radius;
+  a.default_radius = default_radius;
+  a.origins = 0;
+  a.directions = 0;
+  a.hits = 0;
+  a.light = light;
+  a.mask_bit = mask_bit;
+  a.points = points;
+  const bool traced = r.active;
+  distance_ray unused;
+  unused.active = false;
+  trace_group(&a, sh, &unused, &r);
+  blocked = traced && !r.active;
 #endif
   if (blocked) points[id].mask |= mask_bit;
 }

@@ -12,12 +12,7 @@ __kernel void shadow%0(__global const half* positions, __global const half* cell
 #if %0
   const float default_radius = 0.0f;
 #endif
-  __local uint lists[MAX_BLOCKS * LIST_LENGTH];
-  __local float4 cones[3 * MAX_BLOCKS];
-  __local uint block_next[MAX_BLOCKS];
-  __local uint block_count[MAX_BLOCKS];
-  __local uint cells_left;
+  __local group_local shared;
   trace_shadow(positions, cells, cell_ends, bank, first_cell, last_cell, first_sphere, end_sphere,
-               light, mask_bit, points, default_radius, %0, lists, cones, block_next,
-               block_count, &cells_left);
+               light, mask_bit, points, default_radius, %0, &shared);
 }

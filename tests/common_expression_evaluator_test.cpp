@@ -52,7 +52,7 @@ class ExpressionEvaluator : public ::testing::Test {
     EXPECT_EQ(position, c.end) << c.text;
   }
 
-  static void run_renderer(const expression_case& c, const std::vector<parameter_record>& table,
+  static void run_renderer(const expression_case& c, const parameter_list& table,
                            const std::vector<std::string>& scopes = {}) {
     std::vector<double> values;
     std::string error;
@@ -114,7 +114,7 @@ TEST_F(ExpressionEvaluator, GeneratorMode) {
 }
 
 TEST_F(ExpressionEvaluator, RendererMode) {
-  std::vector<parameter_record> table = parameter_table;
+  parameter_list table = parameter_table;
   table.push_back({"", "pi", "", {}});      // a later record without a value is passed over
   table.push_back({"", "v", "1", {1}});
   table.push_back({"", "v", "2", {2}});     // the last record with a value wins

@@ -32,3 +32,23 @@ TEST(GeneratorCommandLine, RefusesBadSlices) {
     EXPECT_NE(r.output.find("Slice"), std::string::npos) << r.output;
   }
 }
+
+// A count that is not a plain number, or a negative warm-up, is refused before
+// any bank is written.
+TEST(GeneratorCommandLine, RefusesBadIterationCounts) {
+  temp_folder folder;
+  write_text_file(folder.file("s.ifs"), "xform\nscale 0.5\n");
+  write_text_file(folder.file("scene.txt"), "");
+  for (const char* count : {"abc", "-1", "", "1e3", " 5", "99999999999999999999999"}) {
+    run_result r = run_program(IFS_GENERATE_PATH, {"bankv3", "s.ifs", "o.bank", "scene.txt", count, "0", "1", "0"},
+                               folder.path());
+    EXPECT_EQ(r.exit_code, 255) << count;
+    EXPECT_EQ(r.output, "The iteration count must be a whole number of at least 0, not " + std::string(count) + ".\n");
+  }
+  write_text_file(folder.file("scene.txt"), "init_iterations -5\n");
+  run_result r = run_program(IFS_GENERATE_PATH, {"bankv3", "s.ifs", "o.bank", "scene.txt", "10", "0", "1", "0"},
+                             folder.path());
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "Error, init_iterations must not be negative.\n");
+  EXPECT_EQ(read_file(folder.file("o.bank")), "");
+}

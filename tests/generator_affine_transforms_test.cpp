@@ -3,6 +3,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "generator/generator_state.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
@@ -30,8 +31,8 @@ double stepped_angle(double degrees) {
 }
 
 struct affine_fixture : ::testing::Test {
-  void SetUp() override { reset_global_center(); }
-  void TearDown() override { reset_global_center(); }
+  void SetUp() override { reset_generator_state(); }
+  void TearDown() override { reset_generator_state(); }
   xform map;
   ifs_point run(ifs_point p) {
     for (auto& t : map.transforms) EXPECT_EQ(t->apply(p), 0u);

@@ -19,6 +19,7 @@
 #include "generator/bank_export.h"
 #include "generator/chaos_game.h"
 #include "generator/generator_settings.h"
+#include "generator/generator_state.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
@@ -343,14 +344,8 @@ void build_general_scene() {
 }
 
 void reset_all() {
-  reset_model();
-  reset_parameter_table();
+  reset_generator_state();
   define_builtin_parameters(0);
-  reset_color_source();
-  reset_sphere_map();
-  rng_reset();
-  settings = generator_settings{};
-  chaos_game = chaos_game_state{};
 }
 
 void run_list(const std::vector<std::unique_ptr<transform>>& list, ifs_point& p) {

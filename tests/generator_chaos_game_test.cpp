@@ -8,6 +8,7 @@
 
 #include "common/parameter_table.h"
 #include "common/random.h"
+#include "generator/generator_state.h"
 #include "generator/chaos_game.h"
 #include "generator/generator_settings.h"
 #include "generator/sphere_map.h"
@@ -68,14 +69,8 @@ struct chaos_fixture : ::testing::Test {
   void SetUp() override { reset_all(); }
   void TearDown() override { reset_all(); }
   static void reset_all() {
-    reset_model();
-    reset_parameter_table();
+    reset_generator_state();
     define_builtin_parameters(0);
-    reset_color_source();
-    reset_sphere_map();
-    rng_reset();
-    settings = generator_settings{};
-    chaos_game = chaos_game_state{};
   }
   xform& add_map(double weight) {
     model.xform_list.push_back(std::make_unique<xform>());
@@ -378,5 +373,4 @@ TEST_F(chaos_fixture, MapOutOfMemoryLeavesTheLoopOnOneOrManyThreads) {
       EXPECT_STREQ(e.what(), "Out of memory");
     }
   }
-  chaos_game = chaos_game_state{};
 }

@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "generator/generator_state.h"
 #include "generator/transforms/colour_transforms.h"
 #include "test_support.h"
 
 namespace {
 
 struct colour_fixture : ::testing::Test {
-  void SetUp() override { reset_color_source(); }
-  void TearDown() override { reset_color_source(); }
+  void SetUp() override { reset_generator_state(); }
+  void TearDown() override { reset_generator_state(); }
 };
 
 ifs_point plain_point() {

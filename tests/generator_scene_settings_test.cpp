@@ -2,6 +2,7 @@
 
 #include "common/parameter_table.h"
 #include "common/random.h"
+#include "generator/generator_state.h"
 #include "generator/generator_modes.h"
 #include "generator/generator_settings.h"
 #include "generator/script/scene_settings.h"
@@ -15,21 +16,16 @@ class SceneSettings : public ::testing::Test {
   std::string output;
 
   void SetUp() override {
-    reset_parameter_table();
+    reset_generator_state();
     define_builtin_parameters(3.0);
-    rng_reset();
   }
-  void TearDown() override {
-    reset_parameter_table();
-    rng_reset();
-    settings = generator_settings();
-  }
+  void TearDown() override { reset_generator_state(); }
 
   bool read(const std::string& contents) {
     settings.scene_file = folder.file("scene.txt");
     write_text_file(settings.scene_file, contents);
     testing::internal::CaptureStdout();
-    bool ok = read_scene_settings();
+    bool ok = read_scene_settings(settings.scene_file);
     output = testing::internal::GetCapturedStdout();
     return ok;
   }
@@ -136,13 +132,13 @@ TEST_F(SceneSettings, EvaluatorMessagesReachTheReport) {
 TEST_F(SceneSettings, MissingFile) {
   settings.scene_file = folder.file("absent.txt");
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(read_scene_settings());
+  EXPECT_FALSE(read_scene_settings(settings.scene_file));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file " + settings.scene_file + "\n");
   EXPECT_EQ(parameter_table.size(), 8u);
 
   settings.scene_file = folder.path();  // a folder opens as a stream but cannot be read
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(read_scene_settings());
+  EXPECT_FALSE(read_scene_settings(settings.scene_file));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file " + settings.scene_file + "\n");
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/parameter_table.h"
 #include "common/random.h"
+#include "generator/generator_state.h"
 #include "generator/generator_settings.h"
 #include "generator/script/command_table.h"
 #include "generator/script/script_file.h"
@@ -20,12 +21,7 @@ struct script_fixture : ::testing::Test {
   void SetUp() override { reset_all(); }
   void TearDown() override { reset_all(); }
   static void reset_all() {
-    reset_model();
-    reset_script_state();
-    reset_parameter_table();
-    reset_global_center();
-    rng_reset();
-    settings = generator_settings();
+    reset_generator_state();
     settings.input_file = "s.txt";
     define_builtin_parameters(0);
   }
@@ -36,7 +32,7 @@ struct script_fixture : ::testing::Test {
     settings.slice_index = print_messages ? 0 : 1;
     std::ostringstream out;
     auto* old = std::cout.rdbuf(out.rdbuf());
-    const bool ok = read_script_file();
+    const bool ok = read_script_file(settings.input_file, settings.slice_index == 0);
     std::cout.rdbuf(old);
     printed = out.str();
     return ok;
@@ -114,6 +110,8 @@ TEST_F(script_fixture, RowErrorsNameFileLineAndMessage) {
       {"print", "Error in s.txt on line 1. Factor expected."},
       {"xform\nrotate z, 1/0", "Error in s.txt on line 2. Error, rotation angle must be a finite number."},
       {"xform\nrotate 0, 0, 1, 0/0", "Error in s.txt on line 2. Error, rotation angle must be a finite number."},
+      {"xform\nmodel", "Error in s.txt on line 2. model has incorrect number of arguments."},
+      {"xform\nmodel m, 1, 2", "Error in s.txt on line 2. model has incorrect number of arguments."},
   };
   for (auto& c : cases) {
     reset_all();
@@ -129,7 +127,7 @@ TEST_F(script_fixture, RowErrorsNameFileLineAndMessage) {
 TEST_F(script_fixture, RowsThatParse) {
   for (const char* script : {"", "\n\n  \n", "// only a comment", "[]", "[a]\n", "xform\n[] scale 2  \n",
                              "Scale 2", "ifs\nscale 1, 2", "xform t\n[u] scale 1, 2", "rotate z, 1/0",
-                             "rotate 5, 6",
+                             "rotate 5, 6", "model", "model missing, 2",
                              "let big, 1000000000000000000000\nxform\nrotate x, big*big*big"}) {
     reset_all();
     EXPECT_TRUE(parse(script)) << script;
@@ -284,9 +282,9 @@ TEST_F(script_fixture, UnreadableScripts) {
   std::ostringstream out;
   auto* old = std::cout.rdbuf(out.rdbuf());
   settings.slice_index = 1;  // reported in every process
-  EXPECT_FALSE(read_script_file());
+  EXPECT_FALSE(read_script_file(settings.input_file, settings.slice_index == 0));
   settings.input_file = "/tmp";
-  EXPECT_FALSE(read_script_file());
+  EXPECT_FALSE(read_script_file(settings.input_file, settings.slice_index == 0));
   std::cout.rdbuf(old);
   EXPECT_EQ(out.str(), "Error opening file /nonexistent/folder/s.ifs\nError opening file /tmp\n");
 }

@@ -4,6 +4,7 @@
 
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/model_transform.h"
 #include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
 
@@ -114,4 +115,28 @@ TEST(transform_factory, ColourNumbersAreClampedSinglePrecision) {
   EXPECT_EQ(rgb->blue, 0.0f);
   EXPECT_EQ(size->radius, 0.1f);
   EXPECT_TRUE(draw->draw);
+}
+
+TEST(transform_factory, ModelTakesAFileNameAndAnOptionalScale) {
+  const std::string file = std::string(SOURCE_DIR) + "/tests/data/ply/pyramid_ascii";
+  const double placeholder = std::nan("");
+  struct { std::vector<double> numbers; bool accepted; double scale; } cases[] = {
+      {{placeholder}, true, 1.0}, {{placeholder, 2.5}, true, 2.5},
+      {{}, false, 0}, {{placeholder, 2, 3}, false, 0},
+  };
+  testing::internal::CaptureStderr();
+  for (auto& c : cases) {
+    xform map;
+    EXPECT_EQ(add_model(map, 0, c.numbers, {file}), c.accepted) << c.numbers.size();
+    ASSERT_EQ(map.transforms.size(), c.accepted ? 1u : 0u);
+    if (!c.accepted) continue;
+    const auto* made = dynamic_cast<const tf_model_ply*>(map.transforms[0].get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->scale, c.scale);
+    EXPECT_EQ(made->face_count, 6);
+  }
+  xform map;
+  EXPECT_THROW(add_model(map, 0, {placeholder}, {file + "_missing"}), std::runtime_error);
+  EXPECT_TRUE(map.transforms.empty());
+  testing::internal::GetCapturedStderr();
 }

@@ -2,13 +2,14 @@
 
 #include <sstream>
 
+#include "generator/generator_state.h"
 #include "generator/transforms/xform.h"
 
 namespace {
 
 struct model_fixture : ::testing::Test {
-  void SetUp() override { reset_model(); }
-  void TearDown() override { reset_model(); }
+  void SetUp() override { reset_generator_state(); }
+  void TearDown() override { reset_generator_state(); }
   xform& add_map(double weight) {
     model.xform_list.push_back(std::make_unique<xform>());
     model.xform_list.back()->weight = weight;

@@ -123,4 +123,28 @@ TEST(PngWriter, FailuresAreReportedAndLeaveNoFile) {
   }
 }
 
+// A write that fails part way (the disk is full) keeps the picture that was
+// there, and leaves nothing else in the folder.
+TEST(PngWriter, AFailedWriteKeepsTheOldPicture) {
+  temp_folder folder;
+  const std::string path = folder.file("frame.png");
+  std::vector<float> small(4 * 4 * 4, 0.5f);
+  ASSERT_EQ(write_png(path, 4, 4, small.data()), 0);
+  const std::string good = read_file(path);
+  std::vector<float> noisy(512 * 512 * 4);
+  for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<float>((i * 2654435761u) % 1000) / 999.0f;
+  {
+    file_size_limit disk_full(4096);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(write_png(path, 512, 512, noisy.data()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error during png creation\n");
+  }
+  EXPECT_EQ(read_file(path), good);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"frame.png"});
+  // And a write that succeeds replaces it.
+  ASSERT_EQ(write_png(path, 512, 512, noisy.data()), 0);
+  EXPECT_NE(read_file(path), good);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"frame.png"});
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// The culling of the distance and shadow kernels (bank bound, block cones,
-// cell lists, nearest-first cell order) must never change a result: on rays
+// The culling of the distance and shadow kernels (bank bound, work-group and
+// sub-block cones, cell lists in nearest-first order, candidate lists in local
+// memory and their runs per cell, reaches that shrink) must never change a result: on rays
 // built to be hard for it, the culling kernels give exactly the records of
 // brute-force builds of the same sources that test every sphere of the range.
 #include <gtest/gtest.h>
@@ -208,6 +209,7 @@ class gpu_culling_test : public ::testing::Test {
                          folder.file(""));
   }
   void TearDown() override {
+    opencl_local_memory_limit = 0;
     release_cl_buffers();
     release_opencl();
     banks.reset();
@@ -344,6 +346,24 @@ TEST_F(gpu_culling_test, rays_among_more_cells_than_one_cell_list_holds) {
     for (test_sphere& s : c.spheres) s.radius *= 0.3f;
   const float no_offset[3] = {0, 0, 0};
   expect_culling_changes_nothing(cells, 7, no_offset, {0.05, 0.02, -1.5}, 5);
+}
+
+TEST_F(gpu_culling_test, local_memory_of_a_small_device_and_overflowing_candidate_lists) {
+  // 32 KiB is a GPU's local memory; 9000 bytes leave ten candidates a list, fewer
+  // than a cell holds, so cells are gathered in pieces and lists are tested
+  // again and again before a cell list is done.
+  const struct {
+    uint64_t local_memory;
+    uint32_t flags;
+  } cases[] = {{32768, 7}, {9000, 7}, {9000, 0}};
+  const float no_offset[3] = {0, 0, 0};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.local_memory);
+    opencl_local_memory_limit = c.local_memory;
+    expect_culling_changes_nothing(mixed_cells(0.0f), c.flags, no_offset, {0.1, 0.05, -2.5}, 6);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(gpu_culling_test, spheres_of_negative_radius_are_left_out) {

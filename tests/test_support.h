@@ -26,6 +26,23 @@ class temp_folder {
 void write_text_file(const std::string& path, const std::string& text);
 std::string read_file(const std::string& path);
 
+// While it lives, files written by this process (and programs it runs) cannot
+// grow beyond `bytes`: a write past that fails as on a full disk.
+class file_size_limit {
+ public:
+  explicit file_size_limit(unsigned long bytes);
+  ~file_size_limit();
+  file_size_limit(const file_size_limit&) = delete;
+  file_size_limit& operator=(const file_size_limit&) = delete;
+
+ private:
+  unsigned long old_soft_limit_;
+  void (*old_handler_)(int);
+};
+
+// Names of the entries of a folder, sorted.
+std::vector<std::string> folder_entries(const std::string& path);
+
 // Runs a program with arguments (no shell) in a working folder, capturing its output.
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& working_folder = ".");

@@ -6,6 +6,7 @@
 #include "common/expression_evaluator.h"
 #include "common/token_scanner.h"
 #include "generator/script/map_commands.h"
+#include "generator/script/model_command.h"
 #include "generator/script/script_file.h"
 #include "generator/transforms/command_ids.h"
 #include "generator/transforms/transform_factory.h"
@@ -32,7 +33,7 @@ struct command_row {
 bool plain(const command_call& c) {
   return add_plain_transform(c.command_id, c.keyword, c.prefix, c.text, c.error_text, c.position);
 }
-[[maybe_unused]] bool by_plane(const command_call& c) {
+bool by_plane(const command_call& c) {
   return add_plane_transform(c.command_id, c.keyword, c.prefix, c.text, c.error_text, c.position);
 }
 
@@ -68,8 +69,40 @@ const command_row command_table[] = {
     {"reflection", plain, id_reflection},
     {"draw", plain, id_draw},
 
+    // Classic variations.
+    {"power", by_plane, id_power},
+    {"sinusoidal", by_plane, id_sinusoidal},
+    {"asinusoidal", plain, id_asinusoidal},
+    {"spherical", by_plane, id_spherical},
+    {"swirl", by_plane, id_swirl},
+    {"horseshoe", by_plane, id_horseshoe},
+    {"polar", by_plane, id_polar},
+    {"handkerchief", by_plane, id_handkerchief},
+    {"heart", by_plane, id_heart},
+    {"disc", by_plane, id_disc},
+    {"spiral", by_plane, id_spiral},
+    {"hyperbolic", by_plane, id_hyperbolic},
+    {"diamond", by_plane, id_diamond},
+    {"ex", by_plane, id_ex},
+    {"julia", by_plane, id_julia},
+    {"bent", by_plane, id_bent},
+    {"waves", by_plane, id_waves},
+    {"fisheye", by_plane, id_fisheye},
+    {"popcorn", by_plane, id_popcorn},
+    {"exponential", by_plane, id_exponential},
+    {"cosine", by_plane, id_cosine},
+
+    // Shape transforms.
+    {"foci", plain, id_foci},
+    {"gnarl", plain, id_gnarl},
+    {"waves2", plain, id_waves2},
+    {"cube", plain, id_cube},
+
     // The map itself.
     {"weight", plain, id_weight},
+
+    // Models.
+    {"model", [](const command_call& c) { return cmd_model(c.keyword, c.prefix, c.text, c.error_text, c.position); }},
 
     // Retired keywords.
     {"sphere_radius_factor",

@@ -9,7 +9,6 @@
 #include "common/expression_evaluator.h"
 #include "common/parameter_table.h"
 #include "common/text_utils.h"
-#include "generator/generator_settings.h"
 
 namespace {
 
@@ -22,8 +21,7 @@ constexpr std::string_view separator_chars = " \t\r\n\v\b\f";
 
 }  // namespace
 
-bool read_scene_settings() {
-  const std::string& file_name = settings.scene_file;
+bool read_scene_settings(const std::string& file_name) {
   std::ifstream in(file_name);
   if (!in) {
     std::cout << "Error opening file " << file_name << "\n";

@@ -3,7 +3,9 @@
 // variable table before the script is read so that the script sees them.
 #pragma once
 
-// Reads settings.scene_file into parameter_table. False, after printing one line,
-// when the file cannot be opened or a value fails to evaluate; the lines before a
-// failing one stay in the table.
-bool read_scene_settings();
+#include <string>
+
+// Reads the scene settings file into parameter_table. False, after printing one
+// line, when the file cannot be opened or a value fails to evaluate; the lines
+// before a failing one stay in the table.
+bool read_scene_settings(const std::string& file_name);

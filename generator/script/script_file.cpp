@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/text_utils.h"
 #include "common/token_scanner.h"
-#include "generator/generator_settings.h"
 #include "generator/script/command_table.h"
 
 script_parser_state script_state;
@@ -25,10 +27,26 @@ std::string join_crlf(const std::string& raw) {
   return text;
 }
 
+// Entry j of a map's xaos row is 1 when map j carries one of the map's xaos tags,
+// else 0. The maps are indexed by tag once, so a script of many maps with long
+// xaos rows costs time in proportion to its rows and tags, not to their product.
 void build_xaos_rows() {
+  const std::size_t count = model.xform_list.size();
+  std::unordered_map<std::string_view, std::vector<uint32_t>> maps_by_tag;
+  for (std::size_t j = 0; j < count; ++j)
+    for (const std::string& tag : model.xform_list[j]->tags) {
+      std::vector<uint32_t>& maps = maps_by_tag[tag];
+      if (maps.empty() || maps.back() != j) maps.push_back(static_cast<uint32_t>(j));
+    }
   for (auto& m : model.xform_list) {
     if (m->xaos_tags.empty()) continue;
-    for (auto& n : model.xform_list) m->xaos.push_back(xform_has_tag(*n, m->xaos_tags) ? 1.0 : 0.0);
+    std::vector<double> row(count, 0.0);
+    for (const std::string& tag : m->xaos_tags) {
+      const auto found = maps_by_tag.find(tag);
+      if (found == maps_by_tag.end()) continue;
+      for (uint32_t j : found->second) row[j] = 1.0;
+    }
+    m->xaos.insert(m->xaos.end(), row.begin(), row.end());
   }
 }
 
@@ -95,7 +113,7 @@ bool parse_row(const std::string& text, std::size_t& position, std::string& erro
   return false;
 }
 
-bool parse_script(const std::string& script, bool print_messages) {
+bool parse_script(const std::string& script, const std::string& file_name, bool print_messages) {
   std::string text = strip_comments(script);
   // Only A-Z: bytes of other character sets stay as they are.
   for (char& c : text)
@@ -112,14 +130,14 @@ bool parse_script(const std::string& script, bool print_messages) {
     ok = parse_row(text, position, error_text, print_messages);
   }
   if (print_messages)
-    std::cout << "Error in " << settings.input_file << " on line " << row << ". " << error_text << "\n";
+    std::cout << "Error in " << file_name << " on line " << row << ". " << error_text << "\n";
   return false;
 }
 
-bool read_script_file() {
+bool read_script_file(const std::string& file_name, bool print_messages) {
   std::string raw;
   bool read = false;
-  if (std::FILE* file = std::fopen(settings.input_file.c_str(), "rb")) {
+  if (std::FILE* file = std::fopen(file_name.c_str(), "rb")) {
     char buffer[65536];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, got);
@@ -128,10 +146,10 @@ bool read_script_file() {
     std::fclose(file);
   }
   if (!read) {
-    std::cout << "Error opening file " << settings.input_file << "\n";
+    std::cout << "Error opening file " << file_name << "\n";
     return false;
   }
-  if (!parse_script(join_crlf(raw), settings.slice_index == 0)) return false;
+  if (!parse_script(join_crlf(raw), file_name, print_messages)) return false;
   build_xaos_rows();
   return true;
 }

@@ -16,11 +16,13 @@ struct script_parser_state {
 extern script_parser_state script_state;
 void reset_script_state();
 
-// Reads and parses settings.input_file, then gives each map with xaos tags its
-// xaos row. False when the file cannot be read or a row fails (reported on
-// standard output: an unreadable file always, a row only when print_messages).
-bool read_script_file();
-bool parse_script(const std::string& text, bool print_messages);
+// Reads and parses the script file, then gives each map with xaos tags its xaos
+// row. False when the file cannot be read or a row fails (reported on standard
+// output: an unreadable file always, a row only when print_messages, which the
+// process of slice 0 sets).
+bool read_script_file(const std::string& file_name, bool print_messages);
+// Parses script text; a failing row is reported under the file name.
+bool parse_script(const std::string& text, const std::string& file_name, bool print_messages);
 // The text without its // and /* */ comments; line ends are kept.
 std::string strip_comments(const std::string& text);
 // One row from the position up to its line end, which it leaves unread.

@@ -5,7 +5,11 @@
 
 #include "generator/transforms/adder_support.h"
 #include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/classic_plane_variations.h"
+#include "generator/transforms/classic_variations.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/model_transform.h"
+#include "generator/transforms/shape_transforms.h"
 
 namespace {
 
@@ -19,6 +23,12 @@ using adder_fn = void (*)(const adder_args&);
 float f32(double value) { return static_cast<float>(value); }
 
 constexpr uint32_t any_count = std::numeric_limits<uint32_t>::max();
+
+// The adder of a family without numbers that has a space form and plane forms.
+template <typename Space, typename Formula>
+void space_or_plane(const adder_args& a) {
+  add_space_or_plane<Space, Formula>(a.map, a.plane);
+}
 
 struct factory_row {
   uint32_t command_id;
@@ -70,11 +80,70 @@ const factory_row factory_table[] = {
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
 
+    // Classic variations: the space form without a plane word, else the plane form.
+    {id_power, 0, [](const adder_args& a) { add_plane_only<power_formula>(a.map, a.plane); }},
+    {id_power, 1, [](const adder_args& a) { add_power(a.map, a.n[0]); }},
+    {id_asinusoidal, 0, [](const adder_args& a) { append<tf_asinusoidal>(a.map); }},
+    {id_sinusoidal, 0, space_or_plane<tf_sinusoidal, sinusoidal_formula>},
+    {id_spherical, 0, space_or_plane<tf_spherical, spherical_formula>},
+    {id_swirl, 0, space_or_plane<tf_swirl, swirl_formula>},
+    {id_horseshoe, 0, space_or_plane<tf_horseshoe, horseshoe_formula>},
+    {id_polar, 0, space_or_plane<tf_polar, polar_formula>},
+    {id_handkerchief, 0, space_or_plane<tf_handkerchief, handkerchief_formula>},
+    {id_heart, 0, space_or_plane<tf_heart, heart_formula>},
+    {id_disc, 0, space_or_plane<tf_disc, disc_formula>},
+    {id_spiral, 0, space_or_plane<tf_spiral, spiral_formula>},
+    {id_hyperbolic, 0, space_or_plane<tf_hyperbolic, hyperbolic_formula>},
+    {id_diamond, 0, space_or_plane<tf_diamond, diamond_formula>},
+    {id_ex, 0, space_or_plane<tf_ex, ex_formula>},
+    {id_julia, 0, space_or_plane<tf_julia, julia_formula>},
+    {id_bent, 0, space_or_plane<tf_bent, bent_formula>},
+    {id_fisheye, 0, space_or_plane<tf_fisheye, fisheye_formula>},
+    {id_exponential, 0, space_or_plane<tf_exponential, exponential_formula>},
+    {id_cosine, 0, space_or_plane<tf_cosine, cosine_formula>},
+    {id_waves, 2, [](const adder_args& a) { add_waves(a.map, a.n[0], a.n[1]); }},
+    {id_waves, 4, [](const adder_args& a) {
+       add_plane_only<waves_formula>(a.map, a.plane, a.n[0], a.n[1], a.n[2], a.n[3]);
+     }},
+    {id_popcorn, 1, [](const adder_args& a) { add_popcorn(a.map, a.plane, a.n[0]); }},
+    {id_popcorn, 2, [](const adder_args& a) { add_plane_only<popcorn_formula>(a.map, a.plane, a.n[0], a.n[1]); }},
+
+    // Shape transforms.
+    {id_foci, 0, [](const adder_args& a) { append<tf_foci>(a.map); }},
+    {id_gnarl, 5, [](const adder_args& a) { append<tf_gnarl>(a.map, a.n[0], a.n[1], a.n[2], a.n[3], a.n[4]); }},
+    {id_waves2, 6, [](const adder_args& a) {
+       append<tf_waves2>(a.map, a.n[0], a.n[1], a.n[2], a.n[3], a.n[4], a.n[5]);
+     }},
+    {id_cube, 3, [](const adder_args& a) { append<tf_cube>(a.map, a.n[0], a.n[1], a.n[2]); }},
+
     // The map itself.
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},
 };
 
+// The model command's rows: the numbers count its file name (a placeholder) and
+// an optional scale.
+struct model_row {
+  uint32_t number_count;
+  void (*adder)(xform& map, const std::string& file_name, const std::vector<double>& n);
+};
+const model_row model_table[] = {
+    {1, [](xform& map, const std::string& file_name, const std::vector<double>&) { add_model_ply(map, file_name, 1.0); }},
+    {2, [](xform& map, const std::string& file_name, const std::vector<double>& n) {
+       add_model_ply(map, file_name, n[1]);
+     }},
+};
+
 }  // namespace
+
+bool add_model(xform& map, uint32_t /*command_id*/, std::vector<double> numbers, std::vector<std::string> strings) {
+  if (strings.empty()) return false;
+  for (const model_row& row : model_table) {
+    if (row.number_count != numbers.size()) continue;
+    row.adder(map, strings[0], numbers);
+    return true;
+  }
+  return false;
+}
 
 bool add_transform(xform& map, uint32_t command_id, std::vector<double> numbers, uint32_t plane) {
   for (const factory_row& row : factory_table) {

@@ -31,10 +31,9 @@ void append_record(const std::string& name, const std::string& text) {
 
 // The n-th record of the name, counted from 0 in table order; null when absent.
 const parameter_record* nth_record(const std::string& name, int32_t n) {
-  if (n < 0) return nullptr;
-  for (const parameter_record& record : parameter_table)
-    if (record.name == name && n-- == 0) return &record;
-  return nullptr;
+  const std::vector<uint32_t>& at = parameter_table.positions(name);
+  if (n < 0 || static_cast<uint32_t>(n) >= at.size()) return nullptr;
+  return &parameter_table[at[static_cast<uint32_t>(n)]];
 }
 
 float float_default(const std::string& name) {
@@ -163,10 +162,7 @@ std::array<float, 4> param_float4(const std::string& name) {
 }
 
 uint32_t param_count(const std::string& name) {
-  uint32_t count = 0;
-  for (const parameter_record& record : parameter_table)
-    if (record.name == name) ++count;
-  return count;
+  return static_cast<uint32_t>(parameter_table.positions(name).size());
 }
 
 std::vector<float> param_float3_list(const std::string& name, uint32_t count) {

@@ -1,13 +1,13 @@
 #include "renderer/config/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/replacing_file.h"
 #include "renderer/config/fatal_text.h"
 
 uint8_t sample_to_byte(float value) {
@@ -22,7 +22,8 @@ uint8_t sample_to_byte(float value) {
 namespace {
 
 // Everything the writer must release on every path. Plain data only: libpng's
-// error return is a long jump, which must not skip destructors.
+// error return is a long jump, which must not skip destructors. The file belongs
+// to the caller's replacing_file.
 struct png_write_job {
   FILE* file = nullptr;
   png_structp png = nullptr;
@@ -31,7 +32,6 @@ struct png_write_job {
 };
 
 void release(png_write_job& job) {
-  if (job.file) std::fclose(job.file);
   if (job.png) {
     if (job.info) png_free_data(job.png, job.info, PNG_FREE_ALL, -1);
     png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr);
@@ -77,45 +77,36 @@ int write_rows(png_write_job& job, int width, int height, const float* pixels, b
 }  // namespace
 
 int write_png(const std::string& file_name, int width, int height, const float* pixels) {
+  // The picture replaces an older one of the same name only when it is whole.
+  replacing_file out(file_name);
   png_write_job job;
-  job.file = std::fopen(file_name.c_str(), "wb");
+  job.file = out.file();
   if (!job.file) {
     std::printf("Could not open file %s for writing\n", file_name.c_str());
     return 1;
   }
-  // Only a regular file is removed again after a failure (never a device).
-  struct stat file_status;
-  const bool regular_file = fstat(fileno(job.file), &file_status) == 0 && S_ISREG(file_status.st_mode);
-  auto discard = [&] {
-    if (regular_file) std::remove(file_name.c_str());
-  };
   job.png = png_create_write_struct("1.6.10", nullptr, nullptr, nullptr);
   if (!job.png) {
     std::printf("Could not allocate write struct\n");
     release(job);
-    discard();
     return 1;
   }
   job.info = png_create_info_struct(job.png);
   if (!job.info) {
     std::printf("Could not allocate info struct\n");
     release(job);
-    discard();
     return 1;
   }
   bool out_of_memory = false;
   int result = write_rows(job, width, height, pixels, out_of_memory);
-  // A file closed after a libpng error or a failed flush is not a picture.
-  FILE* file = job.file;
-  job.file = nullptr;
-  bool close_failed = std::fclose(file) != 0;
   release(job);
-  if (result == 0 && close_failed) {
+  // A file after a libpng error, or one that cannot be flushed and closed, is not
+  // a picture: the old file stays.
+  if (result == 0 && !out.commit()) {
     std::printf("Error during png creation\n");
     result = 1;
   }
-  // Leave no half-written picture behind.
-  if (result != 0) discard();
+  if (result != 0) out.discard();
   if (out_of_memory) throw fatal_text("Out of memory");
   return result;
 }

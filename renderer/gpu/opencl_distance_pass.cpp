@@ -179,7 +179,7 @@ void cl_distmap_launch(cl_kernel kernel, hit_record* hits, uint32_t first_cell,
   void* extras = map_extras ? queue.map_read(b.extras, 2 * extra_halves(bank) * s) : nullptr;
   void* origins = queue.map_read(b.origins, 16 * n);
   void* directions = queue.map_read(b.directions, 16 * n);
-  queue.run(kernel, n);
+  queue.run(kernel, n, tracing_local_size(kernel, n));
   queue.unmap(b.directions, directions, "clEnqueueUnmaprdObject");
   queue.unmap(b.origins, origins);
   if (map_extras) queue.unmap(b.extras, extras);

@@ -40,6 +40,24 @@ void cl_launch_queue::run(cl_kernel kernel, size_t global_size) {
   if (code != CL_SUCCESS) report_cl_error(code, context_word_, "clEnqueueNDRangeKernel");
 }
 
+void cl_launch_queue::run(cl_kernel kernel, size_t global_size, size_t local_size) {
+  cl_int code = clEnqueueNDRangeKernel(queue_, kernel, 1, nullptr, &global_size, &local_size, 0,
+                                       nullptr, nullptr);
+  if (code != CL_SUCCESS) report_cl_error(code, context_word_, "clEnqueueNDRangeKernel");
+}
+
+size_t tracing_local_size(cl_kernel kernel, size_t global_size) {
+  size_t limit = tracing_group_size;
+  size_t device_limit = 0;
+  if (clGetKernelWorkGroupInfo(kernel, opencl_state.device(), CL_KERNEL_WORK_GROUP_SIZE,
+                               sizeof device_limit, &device_limit, nullptr) == CL_SUCCESS &&
+      device_limit > 0 && device_limit < limit)
+    limit = device_limit;
+  for (size_t size = limit; size > 1; --size)
+    if (global_size % size == 0) return size;
+  return 1;
+}
+
 void cl_launch_queue::read(cl_mem buffer, size_t size, void* host) {
   cl_int code = clEnqueueReadBuffer(queue_, buffer, CL_TRUE, 0, size, host, 0, nullptr, nullptr);
   if (code != CL_SUCCESS) report_cl_error(code, context_word_, "clEnqueueReadBuffer");

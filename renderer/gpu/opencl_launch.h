@@ -18,6 +18,15 @@ void set_kernel_arg(cl_kernel kernel, cl_uint index, const T& value, int reporte
   set_kernel_arg(kernel, index, sizeof(T), &value, reported_number, context_word);
 }
 
+// Work-items per work-group that the distance and shadow kernels are made for
+// (their local records hold this many items).
+inline constexpr size_t tracing_group_size = 256;
+
+// The work-group size for a tracing launch of `global_size` items: the largest
+// divisor of it not above tracing_group_size nor what the device allows for
+// the kernel.
+size_t tracing_local_size(cl_kernel kernel, size_t global_size);
+
 // A queue on the chosen device for one launch. A launch that fails part way
 // still gives its queue back (without a report).
 class cl_launch_queue {
@@ -32,6 +41,10 @@ class cl_launch_queue {
   void unmap(cl_mem buffer, void* mapped, const char* call_name = "clEnqueueUnmapMemObject");
   // One dimension, no offset, no local size.
   void run(cl_kernel kernel, size_t global_size);
+  // One dimension, no offset, work-groups of the given size (a divisor of the
+  // global size). A fixed size keeps the runtime from building the kernel
+  // again for every new launch size.
+  void run(cl_kernel kernel, size_t global_size, size_t local_size);
   // Blocking read of a whole buffer into host memory.
   void read(cl_mem buffer, size_t size, void* host);
   void finish();

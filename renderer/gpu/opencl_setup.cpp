@@ -1,5 +1,6 @@
 #include "renderer/gpu/opencl_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <new>
@@ -10,6 +11,7 @@
 #include "renderer/gpu/gpu_error.h"
 
 opencl_handles opencl_state;
+uint64_t opencl_local_memory_limit = 0;
 
 namespace {
 
@@ -238,10 +240,18 @@ void build_opencl_program(const std::string* background_kernel_file) {
     check(code, "clCreateProgramWithSource");
   }
 
-  char options[128];
-  std::snprintf(options, sizeof options, "-DANIM=%u -DWIDTH=%u -DHEIGHT=%u", cl.anim,
-                static_cast<unsigned>(param_int("pic_width")),
-                static_cast<unsigned>(param_int("pic_height")));
+  // The tracing kernels size their candidate lists from the local memory.
+  cl_ulong local_memory = 0;
+  check(clGetDeviceInfo(device, CL_DEVICE_LOCAL_MEM_SIZE, sizeof local_memory, &local_memory,
+                        nullptr),
+        "clGetDeviceInfo");
+  if (opencl_local_memory_limit > 0 && opencl_local_memory_limit < local_memory)
+    local_memory = opencl_local_memory_limit;
+  char options[160];
+  std::snprintf(options, sizeof options, "-DANIM=%u -DWIDTH=%u -DHEIGHT=%u -DLOCAL_MEMORY=%lu",
+                cl.anim, static_cast<unsigned>(param_int("pic_width")),
+                static_cast<unsigned>(param_int("pic_height")),
+                static_cast<unsigned long>(std::min<cl_ulong>(local_memory, 1u << 20)));
   code = clBuildProgram(cl.program, 1, &device, options, nullptr, nullptr);
   if (code != CL_SUCCESS) {
     std::string log = build_log(cl.program, device);

@@ -29,6 +29,10 @@ struct opencl_handles {
 
 extern opencl_handles opencl_state;
 
+// When not 0, the program is built as for a device with at most this many
+// bytes of local memory (tests force a small device's size).
+extern uint64_t opencl_local_memory_limit;
+
 // Source files, read from the working directory.
 inline constexpr const char* raytrace_source_name = "raytrace_half.cl";
 inline constexpr const char* distmap_template_name = "distmap.meta.cl";

@@ -24,12 +24,12 @@ size_t point_bytes(int32_t point_count) {
   return 16 * static_cast<size_t>(point_count > 0 ? point_count : 0);
 }
 
-// The kernels share work within blocks of neighbouring work-items, and the
-// runtime makes work-groups of a divisor of the launch size: a point count
-// with no divisor near the block size would give tiny work-groups. The device
-// therefore gets the points padded to a whole number of blocks, the padding
-// marked as blocked for every light so that it costs nothing.
-constexpr int32_t launch_multiple = 64;
+// The kernels share work within work-groups of neighbouring work-items, whose
+// size must divide the launch size: a point count with no divisor near the
+// group size would give tiny work-groups. The device therefore gets the points
+// padded to a whole number of groups, the padding marked as blocked for every
+// light so that it costs nothing.
+constexpr int32_t launch_multiple = static_cast<int32_t>(tracing_group_size);
 
 // Host arrays of the shadow pass, kept from call to call so that their memory
 // is reused.
@@ -172,7 +172,8 @@ void cl_shadow_launch(cl_kernel kernel, shadow_point* points, uint32_t first_cel
   void* positions =
       queue.map_read(b.positions, 2 * sphere_record_length(bank.header.flags) *
                                       static_cast<size_t>(bank.sphere_count));
-  queue.run(kernel, static_cast<size_t>(point_count));
+  const size_t items = static_cast<size_t>(point_count);
+  queue.run(kernel, items, tracing_local_size(kernel, items));
   queue.unmap(b.positions, positions);
   queue.read(b.shadow_points, point_bytes(point_count), points);
   queue.release();

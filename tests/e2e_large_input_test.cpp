@@ -1,0 +1,53 @@
+// Inputs far larger than usual must cost time in proportion to their size: each
+// case runs the real program under a time limit that a quadratic cost would
+// exceed many times over.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+constexpr const char* time_limit_seconds = "10";
+
+run_result run_limited(const std::vector<std::string>& args, const std::string& folder) {
+  std::vector<std::string> limited = {time_limit_seconds, IFS_GENERATE_PATH};
+  limited.insert(limited.end(), args.begin(), args.end());
+  return run_program("/usr/bin/timeout", limited, folder);
+}
+
+}  // namespace
+
+// 100,000 settings lines and 50,000 let rows, each naming a new variable that
+// reads the one before (so every look-up also searches the table).
+TEST(LargeInput, ManyVariablesTakeLinearTime) {
+  temp_folder folder;
+  std::string scene;
+  for (int i = 0; i < 100000; ++i)
+    scene += "s" + std::to_string(i) + " " + (i ? "s" + std::to_string(i - 1) + "+1" : "1") + "\n";
+  std::string script = "xform\nscale 0.5\n";
+  for (int i = 0; i < 50000; ++i)
+    script += "let l" + std::to_string(i) + ", " + (i ? "l" + std::to_string(i - 1) + "+1" : "s99999") + "\n";
+  script += "print l49999\n";
+  write_text_file(folder.file("scene.txt"), scene);
+  write_text_file(folder.file("s.ifs"), script);
+  const run_result r = run_limited({"bankv3", "s.ifs", "o.bank", "scene.txt", "10", "0", "1", "0"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+  EXPECT_NE(r.output.find("149999"), std::string::npos) << r.output.substr(0, 300);
+}
+
+// 2,000 maps, each with a 2,000-tag xaos row (one row given to all of them).
+TEST(LargeInput, LongXaosRowsOnManyMaps) {
+  temp_folder folder;
+  constexpr int maps = 2000;
+  std::string script;
+  for (int i = 0; i < maps; ++i) script += "xform\ntag t" + std::to_string(i) + "\nscale 0.5\n";
+  script += "ifs\nxaos";
+  for (int i = 0; i < maps; ++i) script += (i ? ", t" : " t") + std::to_string(i);
+  script += "\n";
+  write_text_file(folder.file("s.ifs"), script);
+  write_text_file(folder.file("scene.txt"), "");
+  const run_result r = run_limited({"bankv3", "s.ifs", "o.bank", "scene.txt", "0", "0", "1", "0"}, folder.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+}
