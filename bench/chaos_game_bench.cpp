@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
     const double ours_one = run_ours(s, iterations, 1);
     const uint32_t spheres = sphere_map.sphere_count;
     const uint64_t pool_bytes = sphere_map.nodes.capacity_bytes + sphere_map.leaves.capacity_bytes;
-    const double cache_bytes = static_cast<double>(sphere_map.leaf_cache.size() * sizeof(leaf_cache_entry));
     map_free();
     sched_setaffinity(0, sizeof all_cores, &all_cores);
     const double ours_all = run_ours(s, iterations, 0);
@@ -169,8 +168,8 @@ int main(int argc, char** argv) {
     row("plain unordered_map, one core", plain, 0);
     row("ours, one core", ours_one, plain / ours_one);
     row("ours, all cores", ours_all, plain / ours_all);
-    std::printf("  spheres: %u (plain loop: %zu); pools %.1f, leaf cache %.1f bytes per sphere\n\n", spheres,
-                plain_spheres, pool_bytes / static_cast<double>(spheres), cache_bytes / spheres);
+    std::printf("  spheres: %u (plain loop: %zu); pools %.1f bytes per sphere\n\n", spheres, plain_spheres,
+                pool_bytes / static_cast<double>(spheres));
   }
   return 0;
 }

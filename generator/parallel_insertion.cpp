@@ -27,11 +27,6 @@ parallel_inserter::parallel_inserter(uint32_t workers) : worker_count_(workers) 
   }
 }
 
-parallel_inserter::~parallel_inserter() {
-  close_and_join();
-  for (auto& l : lanes_) map_release(l->part);
-}
-
 void parallel_inserter::open_batch(lane& l) {
   // Wait while every batch of the ring is still to be merged.
   uint64_t taken = l.taken.load(std::memory_order_acquire);

@@ -19,7 +19,7 @@ class parallel_inserter {
   // Starts `workers` threads (at least 2); sphere_map must have been set up.
   explicit parallel_inserter(uint32_t workers);
   // Stops and joins the workers if finish did not; the parts are released.
-  ~parallel_inserter();
+  ~parallel_inserter() { close_and_join(); }
   parallel_inserter(const parallel_inserter&) = delete;
   parallel_inserter& operator=(const parallel_inserter&) = delete;
 
@@ -41,6 +41,7 @@ class parallel_inserter {
     map_sample samples[batch_capacity];
   };
   struct lane {
+    ~lane() { map_release(part); }
     std::unique_ptr<batch[]> ring{new batch[ring_batches]};
     std::atomic<uint64_t> published{0}, taken{0};  // batches handed over, batches merged
     uint64_t opened = 0;                           // producer side: batches handed over so far
