@@ -67,7 +67,7 @@ double run_ours(const scene& s, uint64_t iterations, uint32_t threads) {
   build_model(s);
   rng_reset();
   settings.iteration_count = iterations;
-  chaos_game.inserter_threads = threads;
+  chaos_loop.inserter_threads = threads;
   map_init(packing, 0.077, 0);
   sphere_map.slice_index = 0;
   sphere_map.slice_count = 1;

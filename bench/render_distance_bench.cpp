@@ -24,11 +24,12 @@
 #include <vector>
 
 #include "common/parameter_table.h"
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/gpu/gpu_error.h"
+#include "renderer/gpu/opencl_buffers.h"
 #include "renderer/gpu/opencl_distance_pass.h"
 #include "renderer/gpu/opencl_setup.h"
 #include "renderer/gpu/opencl_shadow_pass.h"
@@ -389,7 +390,7 @@ int main(int argc, char** argv) {
                                std::to_string(width) + "\n");
     read_settings_file("size.txt");
     if (open_banks("banks.txt") != 0) return 1;
-    setup_opencl(0, 0, "", 0);
+    setup_opencl(0, 0, "", 0, param_int("pic_width"), param_int("pic_height"));
 
     time_pass(culled, 1);  // warm-up: first launch, bank load
     t = time_pass(culled, 3);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "generator/bank_format/half_float.h"
+#include "bank/half_float.h"
 #include "generator/sphere_map.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/sphere_bank_file.h"
 
 // Fills default_color, default_reflection, flags and default_radius from the
 // spheres of the map; a map without spheres gives zeros.

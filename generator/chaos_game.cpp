@@ -19,7 +19,7 @@
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
 
-chaos_game_state chaos_game;
+chaos_loop_options chaos_loop;
 
 namespace {
 
@@ -238,7 +238,7 @@ class sample_sink {
 };
 
 uint32_t inserter_thread_count(uint64_t iterations) {
-  if (chaos_game.inserter_threads) return chaos_game.inserter_threads;
+  if (chaos_loop.inserter_threads) return chaos_loop.inserter_threads;
   // Threads pay off only for long runs; the loop keeps one core for itself.
   uint32_t cores = std::thread::hardware_concurrency();
 #if defined(__linux__)
@@ -325,7 +325,7 @@ void run_chaos_game(double base_sphere_radius) {
   ifs_point output = point;
 
   const uint32_t history_length = model.history_length ? model.history_length : 1;
-  chaos_game.path_history.assign(history_length, 0);
+  chaos_game.path_history.assign(history_length, chaos_game_state::unwritten);
   chaos_game.history_position = 0;
   uint32_t* const history = chaos_game.path_history.data();
   uint32_t& history_position = chaos_game.history_position;
@@ -333,7 +333,7 @@ void run_chaos_game(double base_sphere_radius) {
   // Maps of simple transforms only run inline.
   std::vector<inline_map> inline_maps(maps.size());
   inline_map inline_final;
-  bool all_inline = chaos_game.inline_simple_maps && filters.empty() && !views.empty();
+  bool all_inline = chaos_loop.inline_simple_maps && filters.empty() && !views.empty();
   uint32_t steps = 0;
   for (size_t i = 0; all_inline && i < maps.size(); ++i) {
     all_inline = inline_form(maps[i]->transforms, inline_maps[i]);
@@ -349,7 +349,7 @@ void run_chaos_game(double base_sphere_radius) {
     pad_steps(inline_final, steps);
   }
 
-  chaos_game.ran_inline = all_inline;
+  chaos_loop.ran_inline = all_inline;
   sample_sink sink(inserter_thread_count(settings.iteration_count));
   uint32_t current = 0;
   // One step: choose the next map from the current map's table, note it in the

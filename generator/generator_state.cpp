@@ -1,7 +1,6 @@
 #include "generator/generator_state.h"
 
-#include "common/parameter_table.h"
-#include "common/random.h"
+#include "common/common_state.h"
 #include "generator/chaos_game.h"
 #include "generator/generator_settings.h"
 #include "generator/script/script_file.h"
@@ -15,9 +14,9 @@ void reset_generator_state() {
   reset_script_state();
   reset_color_source();
   reset_global_center();
-  reset_parameter_table();
-  rng_reset();
+  reset_common_globals();  // parameter table and random streams
   chaos_game = chaos_game_state{};
+  chaos_loop = chaos_loop_options{};
   reset_sphere_map();
   settings = generator_settings{};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/vector_math.h"
 #include "renderer/render_random.h"
 
 camera_basis make_camera_basis(const float d[4], const float up[4], float field_of_view,
@@ -11,15 +12,11 @@ camera_basis make_camera_basis(const float d[4], const float up[4], float field_
   float d_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + d[3] * d[3]);
   for (int k = 0; k < 4; ++k) b.forward[k] = d[k] / d_length;
   float up_length = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2] + up[3] * up[3]);
-  float u[3] = {up[0] / up_length, up[1] / up_length, up[2] / up_length};
-  const float* f = b.forward;
-  b.right[0] = f[1] * u[2] - f[2] * u[1];
-  b.right[1] = f[2] * u[0] - f[0] * u[2];
-  b.right[2] = f[0] * u[1] - f[1] * u[0];
-  const float* r = b.right;
-  b.upward[0] = r[1] * f[2] - r[2] * f[1];
-  b.upward[1] = r[2] * f[0] - r[0] * f[2];
-  b.upward[2] = r[0] * f[1] - r[1] * f[0];
+  const vec3 u{up[0] / up_length, up[1] / up_length, up[2] / up_length};
+  const vec3 forward = load3(b.forward);
+  const vec3 right = cross(forward, u);
+  store3(right, b.right);
+  store3(cross(right, forward), b.upward);
   float smaller = static_cast<float>(std::min(total_width, total_height));
   b.screen_distance = (smaller / std::tan(field_of_view * 0.5f)) * 0.5f;
   return b;
@@ -51,23 +48,20 @@ std::vector<float> antialias_offsets(int32_t count, float sharpness) {
 
 void apply_depth_of_field(float p[4], float d[4], float focus_distance, float focus_blur) {
   if (!(std::fabs(focus_distance) > 1e-5f && std::fabs(focus_blur) > 1e-5f)) return;
-  float d_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  float focal[3];
-  for (int k = 0; k < 3; ++k) focal[k] = p[k] + (d[k] / d_length) * focus_distance;
+  const vec3 position = load3(p);
+  const vec3 direction = load3(d);
+  const vec3 focal = position + (direction / length(direction)) * focus_distance;
   float u[12];
   for (float& value : u) value = jitter_uniform();
   // Four draws per axis, summed, approximate a bell-shaped lens.
   float jz = 0.25f * u[0] + 0.25f * u[3] + 0.25f * u[6] + 0.25f * u[9];
   float jy = 0.25f * u[1] + 0.25f * u[4] + 0.25f * u[7] + 0.25f * u[10];
   float jx = 0.25f * u[2] + 0.25f * u[5] + 0.25f * u[8] + 0.25f * u[11];
-  float lens[3] = {p[0] + focus_blur * jx, p[1] + focus_blur * jy, p[2] + focus_blur * jz};
-  float n[3] = {focal[0] - lens[0], focal[1] - lens[1], focal[2] - lens[2]};
-  float n_length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  for (int k = 0; k < 3; ++k) {
-    n[k] /= n_length;
-    p[k] = focal[k] - n[k] * focus_distance;
-    d[k] = n[k];
-  }
+  const vec3 lens = position + vec3{jx, jy, jz} * focus_blur;
+  const vec3 to_focal = focal - lens;
+  const vec3 n = to_focal / length(to_focal);
+  store3(focal - n * focus_distance, p);
+  store3(n, d);
 }
 
 void primary_direction(const camera_basis& b, const picture_geometry& g, int32_t column,
@@ -79,12 +73,11 @@ void primary_direction(const camera_basis& b, const picture_geometry& g, int32_t
   float x = (static_cast<float>(place_x) + offset_x) - static_cast<float>(g.total_width) * 0.5f;
   float y = (static_cast<float>(place_y) + offset_y) - static_cast<float>(g.total_height) * 0.5f;
   const float D = b.screen_distance;
-  float e[3];
-  for (int k = 0; k < 3; ++k) e[k] = (D * b.forward[k] - y * b.upward[k]) + x * b.right[k];
-  float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-  out.x = e[0] / length;
-  out.y = e[1] / length;
-  out.z = e[2] / length;
+  const vec3 e = (load3(b.forward) * D - load3(b.upward) * y) + load3(b.right) * x;
+  const vec3 unit = e / length(e);
+  out.x = unit.x;
+  out.y = unit.y;
+  out.z = unit.z;
   out.w = (D * b.forward[3] - y) + x;
 }
 

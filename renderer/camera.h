@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "renderer/ray_buffers.h"
+#include "renderer/gpu/gpu_records.h"
 
 // A picture, possibly one tile of a larger picture of size total_width x total_height.
 struct picture_geometry {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "renderer/ray_buffers.h"
+#include "renderer/gpu/gpu_records.h"
 
 struct light_source {
   float position[3];

@@ -10,10 +10,9 @@
 #include "renderer/config/background.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
-#include "renderer/gpu/opencl_distance_pass.h"
-#include "renderer/gpu/opencl_shadow_pass.h"
 #include "renderer/light_samples.h"
 #include "renderer/picture_accumulation.h"
+#include "renderer/ray_buffers.h"
 #include "renderer/shading.h"
 
 namespace {
@@ -89,33 +88,32 @@ void cpu_background(hit_record* hits, const ray_vector* directions, size_t pixel
 }
 
 // The ray passes of one sample after the primary rays were made.
-int trace_passes(float* sample_image, shadow_point* shadow_points,
-                 const std::vector<light_sample>& lights, const picture_geometry& picture,
+int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
+                 shadow_point* shadow_points, const std::vector<light_sample>& lights,
                  const material_settings& material, int32_t max_recursion, int32_t cl_iter) {
-  const size_t pixel_count = static_cast<size_t>(picture.width) * picture.height;
-  hit_record* hits = ray_buffers.hits;
-  ray_vector* directions = ray_buffers.directions;
-  ray_vector* origins = ray_buffers.origins;
+  const size_t pixel_count = static_cast<size_t>(rays.width) * rays.height;
+  hit_record* hits = rays.hits;
+  ray_vector* directions = rays.directions;
+  ray_vector* origins = rays.origins;
   const uint32_t total = static_cast<uint32_t>(lights.size());
   for (int32_t pass = 0; pass < max_recursion; ++pass) {
-    int r =
-        cl_distmap_pass(hits, cl_iter, directions, origins, picture.width, picture.height, pass);
+    int r = gpu.distance_pass(rays, cl_iter, pass);
     if (r != 0) return r;
     const uint32_t point_count =
         make_shadow_points(hits, directions, origins, pixel_count, shadow_points);
     for (uint32_t first = 0; first < total; first += light_group_size) {
       const uint32_t size = std::min(first + light_group_size, total) - first;
-      r = cl_shadow_pass(shadow_points, cl_iter, static_cast<int32_t>(point_count), &lights[first],
-                         static_cast<int32_t>(size), pass);
+      r = gpu.shadow_pass(shadow_points, static_cast<int32_t>(point_count), &lights[first],
+                          static_cast<int32_t>(size), cl_iter, pass);
       if (r != 0) return r;
       if (first == 0) {
         if (background_state.background_kind == background_opencl)
-          run_cl_background(hits, directions, pass);
+          gpu.background_pass(rays, pass);
         else
           cpu_background(hits, directions, pixel_count, pass);
       }
       shade_pixels(hits, sample_image, directions, origins, shadow_points, &lights[first], size,
-                   picture.height, picture.width, material, first == 0,
+                   rays.height, rays.width, material, first == 0,
                    first + light_group_size >= total);
     }
   }
@@ -124,8 +122,8 @@ int trace_passes(float* sample_image, shadow_point* shadow_points,
 
 }  // namespace
 
-int render_sample(float* sample_image, shadow_point* shadow_points, const float offset[2],
-                  int32_t sample_index) {
+int render_sample(gpu_backend& gpu, float* sample_image, shadow_point* shadow_points,
+                  const float offset[2], int32_t sample_index) {
   std::array<float, 4> p = param_float4("camera_position");
   std::array<float, 4> d = param_float4("camera_direction");
   if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
@@ -145,7 +143,6 @@ int render_sample(float* sample_image, shadow_point* shadow_points, const float 
     apply_depth_of_field(p.data(), d.data(), param_float("focus_distance"),
                          param_float("focus_blur"));
 
-  clear_cl_buffers();
   const picture_geometry picture = read_picture_geometry();
   const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view,
                                                picture.total_width, picture.total_height);
@@ -153,26 +150,27 @@ int render_sample(float* sample_image, shadow_point* shadow_points, const float 
   make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake"),
                     ray_buffers.directions, ray_buffers.origins);
   start_primary_hits(ray_buffers.hits, pixel_count);
+  const sample_rays rays{ray_buffers.directions, ray_buffers.origins, ray_buffers.hits,
+                         picture.width, picture.height};
 
   int result;
   try {
-    create_image_buffers(ray_buffers.directions, ray_buffers.hits, ray_buffers.origins,
-                         picture.width, picture.height);
-    result = trace_passes(sample_image, shadow_points, lights, picture, material, max_recursion,
+    gpu.begin_sample(rays);
+    result = trace_passes(gpu, rays, sample_image, shadow_points, lights, material, max_recursion,
                           cl_iter);
   } catch (...) {
-    // The error goes on to main; the sample's device buffers must not outlive it.
+    // The error goes on to main; the sample's device resources must not outlive it.
     try {
-      release_cl_buffers();
+      gpu.end_sample();
     } catch (...) {
     }
     throw;
   }
-  release_cl_buffers();
+  gpu.end_sample();
   return result;
 }
 
-int render_image(const std::string& output_file) {
+int render_image(const std::string& output_file, gpu_backend& gpu) {
   const int32_t samples = param_int("antialias");
   const float gamma = param_float("gamma");
   const float sharpness = param_float("aa_sharpness");
@@ -189,7 +187,7 @@ int render_image(const std::string& output_file) {
   for (int32_t i = 0; i < samples; ++i) {
     std::fill(sample_image.begin(), sample_image.end(), 0.0f);
     std::cout << "aa " << i << "\n" << std::flush;
-    int r = render_sample(sample_image.data(), shadow_points.data(), &offsets[2 * i], i);
+    int r = render_sample(gpu, sample_image.data(), shadow_points.data(), &offsets[2 * i], i);
     if (r != 0) return r;
     accumulate_sample(accumulation.data(), sample_image.data(), pixel_count);
   }

@@ -7,15 +7,10 @@
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
-#include "renderer/gpu/opencl_setup.h"
+#include "renderer/gpu/opencl_backend.h"
 #include "renderer/normal_pipeline.h"
 
 namespace {
-
-// Releases OpenCL however the pipeline ends.
-struct opencl_guard {
-  ~opencl_guard() { release_opencl(); }
-};
 
 // Settings this build cannot render; an explanation is printed for the first one found.
 bool refuse_unavailable_features() {
@@ -68,15 +63,19 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   read_background();
   if (refuse_unavailable_features() || !picture_settings_usable()) return -1;
 
-  std::string background_file;
+  // The one place where the back end is chosen (the CUDA one is refused above).
+  opencl_backend_settings settings;
   if (background_state.background_kind == background_opencl)
-    background_file = param_string("background_opencl");
-  const int32_t device = param_int("opencl_device");
-  const int32_t platform = param_int("opencl_platform");
+    settings.background_kernel_file = param_string("background_opencl");
+  settings.device_index = param_int("opencl_device");
+  settings.platform_index = param_int("opencl_platform");
+  settings.anim = frame;
+  settings.width = param_int("pic_width");
+  settings.height = param_int("pic_height");
   {
-    opencl_guard opencl;
-    setup_opencl(platform, device, background_file, frame);
-    result = render_image(output_file);
+    // Released however the pipeline ends.
+    opencl_backend gpu(settings);
+    result = render_image(output_file, gpu);
   }
   if (result == 0) std::cout << timing_report();
   return result;

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "common/vector_math.h"
 
-struct vec3 {
-  float x, y, z;
-};
-inline vec3 operator+(vec3 a, vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline vec3 operator*(vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline vec3 operator/(vec3 a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-inline float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float length(vec3 a) { return std::sqrt(dot(a, a)); }
+namespace {
 
 constexpr float reflection_threshold = 0.05f;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "renderer/ray_buffers.h"
+#include "renderer/gpu/gpu_records.h"
 
 struct material_settings {
   float diffusion;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/common_state.h"
 #include "common/expression_evaluator.h"
 #include "common/parameter_table.h"
 #include "common/random.h"
@@ -30,16 +31,10 @@ void expect_values(const std::vector<double>& expected, const std::vector<double
 class ExpressionEvaluator : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_parameter_table();
+    reset_common_globals();
     define_builtin_parameters(7.0);
-    rng_reset();
-    reset_renderer_rnd_state();
   }
-  void TearDown() override {
-    reset_parameter_table();
-    rng_reset();
-    reset_renderer_rnd_state();
-  }
+  void TearDown() override { reset_common_globals(); }
 
   static void run_generator(const expression_case& c) {
     std::vector<double> values;

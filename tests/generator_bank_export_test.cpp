@@ -9,8 +9,8 @@
 
 #include "bank_reader_for_tests.h"
 #include "generator/bank_export.h"
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "generator/sphere_map.h"
 #include "test_support.h"
 

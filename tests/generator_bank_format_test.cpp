@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <random>
 
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "test_support.h"
 
 namespace {

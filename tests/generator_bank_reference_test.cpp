@@ -17,14 +17,14 @@
 #include "common/parameter_table.h"
 #include "common/random.h"
 #include "generator/bank_export.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "generator/chaos_game.h"
 #include "generator/generator_settings.h"
 #include "generator/generator_state.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
 #include "generator/sphere_map.h"
 #include "test_support.h"
 
@@ -431,8 +431,8 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
         ASSERT_TRUE(check_transforms(error)) << error;
         set_parameter("init_iterations", {static_cast<double>(warm_up)}, "");
         settings.iteration_count = iterations;
-        chaos_game.inserter_threads = run.threads;
-        chaos_game.inline_simple_maps = run.inline_maps;
+        chaos_loop.inserter_threads = run.threads;
+        chaos_loop.inline_simple_maps = run.inline_maps;
         map_init(c.packing, c.bounding_factor, c.distortion);
         sphere_map.slice_index = slice.index;
         sphere_map.slice_count = slice.count;
@@ -443,7 +443,7 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
           ++small_cache_runs;
         }
         run_chaos_game(0.01);
-        EXPECT_EQ(chaos_game.ran_inline, run.inline_maps && !general);
+        EXPECT_EQ(chaos_loop.ran_inline, run.inline_maps && !general);
         EXPECT_EQ(sphere_map.sphere_count, reference.size());
         const std::string written = program_bank(folder.file("chaos.bank"));
         ASSERT_EQ(written.size(), expected.size());

@@ -362,7 +362,7 @@ TEST_F(chaos_fixture, MapOutOfMemoryLeavesTheLoopOnOneOrManyThreads) {
     std::string error;
     ASSERT_TRUE(check_transforms(error)) << error;
     settings.iteration_count = iterations[i];
-    chaos_game.inserter_threads = threads[i];
+    chaos_loop.inserter_threads = threads[i];
     map_init(200, 0.077, 0);
     sphere_map.slice_count = 1;
     sphere_map.leaves.record_limit = 400;

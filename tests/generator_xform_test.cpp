@@ -19,7 +19,8 @@ struct model_fixture : ::testing::Test {
 
 struct failing_check : transform {
   uint32_t apply(ifs_point&) override { return 0; }
-  bool check(uint64_t, const xform_ptr_list&, std::string& error_text) override {
+  bool check(uint64_t, const xform_ptr_list&, std::string& error_text) override { return check_closed(error_text); }
+  bool check_closed(std::string& error_text) override {
     error_text = "Path command is missing end.";
     return false;
   }

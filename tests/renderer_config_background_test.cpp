@@ -7,6 +7,7 @@
 
 #include "renderer/config/background.h"
 #include "renderer/config/parameter_store.h"
+#include "renderer/renderer_state.h"
 #include "test_support.h"
 
 namespace {
@@ -46,12 +47,10 @@ void write_image(const std::string& path, uint32_t format, const void* pixels) {
 class Background : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_parameter_table();
-    background_state.reset();
+    reset_renderer_globals();
   }
   void TearDown() override {
-    reset_parameter_table();
-    background_state.reset();
+    reset_renderer_globals();
   }
   void settings(const std::string& text) {
     write_text_file(folder.file("scene.txt"), text);
@@ -72,7 +71,7 @@ TEST_F(Background, KindFromSettings) {
   } cases[] = {{"gradient", background_gradient}, {"Gradient", background_solid}, {"skydome", background_skydome},
                {"opencl", background_opencl},     {"other", background_solid},    {" gradient", background_solid}};
   for (const auto& c : cases) {
-    reset_parameter_table();
+    reset_renderer_globals();
     write_text_file(folder.file("p.xml"), "<param><background_type>" + c.xml_type +
                                               "</background_type><background_solid_color>0.1, 0.2, 0.3"
                                               "</background_solid_color></param>");
@@ -131,8 +130,7 @@ TEST_F(Background, SkydomeLooksUpTheImage) {
                {"missing.png", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    reset_parameter_table();
-    background_state.reset();
+    reset_renderer_globals();
     // The settings file lower-cases its values, so the file name comes from the XML file.
     write_text_file(folder.file("p.xml"), "<param><background_skydome>" + folder.file(c.file) +
                                               "</background_skydome></param>");

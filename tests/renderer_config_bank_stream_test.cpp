@@ -7,9 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "renderer/config/bank_stream.h"
+#include "renderer/renderer_state.h"
 #include "test_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ void write_counted_bank(const std::string& path, uint32_t n) {
 
 class BankStream : public ::testing::Test {
  protected:
-  void TearDown() override { banks.reset(); }
+  void TearDown() override { reset_renderer_globals(); }
 
   std::string list_file(const std::string& text) {
     std::string path = folder.file("banks.txt");

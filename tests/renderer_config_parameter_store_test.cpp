@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "renderer/config/parameter_store.h"
+#include "renderer/renderer_state.h"
 #include "test_support.h"
 
 namespace {
@@ -12,10 +13,10 @@ namespace {
 class ParameterStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_parameter_table();
+    reset_renderer_globals();
     define_builtin_parameters(3.0);
   }
-  void TearDown() override { reset_parameter_table(); }
+  void TearDown() override { reset_renderer_globals(); }
 
   bool read_xml(const std::string& body) {
     std::string path = folder.file("param.xml");

@@ -3,13 +3,14 @@
 #include <thread>
 
 #include "renderer/config/named_timers.h"
+#include "renderer/renderer_state.h"
 
 namespace {
 
 class NamedTimers : public ::testing::Test {
  protected:
-  void SetUp() override { timer_table.reset(); }
-  void TearDown() override { timer_table.reset(); }
+  void SetUp() override { reset_renderer_globals(); }
+  void TearDown() override { reset_renderer_globals(); }
 };
 
 TEST_F(NamedTimers, NoTimerGivesEmptyReport) { EXPECT_EQ(timing_report(), ""); }

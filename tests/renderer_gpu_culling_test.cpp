@@ -257,7 +257,7 @@ class gpu_culling_test : public ::testing::Test {
       lcg g{seed};
       lights.push_back(surface_point(spheres[g.below(spheres.size())], camera, g));
     }
-    setup_opencl(0, 0, "", 0);
+    setup_opencl(0, 0, "", 0, param_int("pic_width"), param_int("pic_height"));
 
     const ray_set rays = hard_rays(spheres, camera, seed);
     const std::vector<shadow_point> points = hard_points(spheres, lights, seed + 1);
@@ -408,7 +408,7 @@ TEST_F(gpu_culling_test, tiny_sphere_sticking_out_of_its_rounded_cell_record) {
   ASSERT_TRUE(write_bank("tiny.bin", h, 4, 0, &cell, &end, sphere, nullptr));
   write_text_file("banks.txt", "tiny.bin\n");
   ASSERT_EQ(open_banks("banks.txt"), 0);
-  setup_opencl(0, 0, "", 0);
+  setup_opencl(0, 0, "", 0, param_int("pic_width"), param_int("pic_height"));
 
   const vec centre{half_to_float(sphere[0]), half_to_float(sphere[1]), half_to_float(sphere[2])};
   const vec u = unit(centre);

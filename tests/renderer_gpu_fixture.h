@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "common/parameter_table.h"
-#include "generator/bank_format/half_float.h"
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
+#include "renderer/gpu/opencl_buffers.h"
 #include "renderer/gpu/opencl_distance_pass.h"
 #include "renderer/gpu/opencl_setup.h"
 #include "renderer/ray_buffers.h"
+#include "renderer/renderer_state.h"
 #include "test_support.h"
 
 // A temporary working folder with copies of kernels/*.cl; the process works in
@@ -43,11 +45,7 @@ class kernel_folder {
 
 // Fresh renderer state: parameters from settings text, no banks, no timers.
 inline void reset_renderer_state(const std::string& settings_text, const std::string& folder) {
-  release_opencl();
-  clear_cl_buffers();
-  banks.reset();
-  timer_table.reset();
-  reset_parameter_table();
+  reset_renderer_globals();
   define_builtin_parameters(0.0);
   write_text_file(folder + "/settings.txt", settings_text);
   read_settings_file(folder + "/settings.txt");

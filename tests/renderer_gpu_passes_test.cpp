@@ -24,7 +24,7 @@ class gpu_pass_test : public ::testing::Test {
   void start(const std::string& list_text, const std::string& background = "") {
     write_text_file("banks.txt", list_text);
     ASSERT_EQ(open_banks("banks.txt"), 0);
-    setup_opencl(0, 0, background, 0);
+    setup_opencl(0, 0, background, 0, param_int("pic_width"), param_int("pic_height"));
   }
 
   int distance_pass(test_rays& rays, int32_t slice_size, int32_t pass_number = 0) {

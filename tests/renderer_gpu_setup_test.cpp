@@ -80,7 +80,7 @@ class opencl_setup_test : public ::testing::Test {
   // Runs the set-up and returns the text of the GPU error it raised ("" for none).
   std::string setup_error(int platform, int device, const std::string& background) {
     try {
-      setup_opencl(platform, device, background, 3);
+      setup_opencl(platform, device, background, 3, param_int("pic_width"), param_int("pic_height"));
     } catch (const gpu_error& e) {
       return e.text();
     }

@@ -4,6 +4,7 @@
 #include "common/parameter_table.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/light_samples.h"
+#include "renderer/renderer_state.h"
 #include "renderer/render_random.h"
 #include "test_support.h"
 
@@ -42,7 +43,7 @@ TEST(LightSamples, FirstSampleKeepsOneRecordPerLightAtItsPosition) {
 TEST(LightSamples, ReadFromTheParameters) {
   temp_folder folder;
   // No lightsource: one white light at the origin, intensity 1, falloff 0.
-  reset_parameter_table();
+  reset_renderer_globals();
   define_builtin_parameters(0);
   std::vector<light_source> lights = read_light_sources();
   ASSERT_EQ(lights.size(), 1u);
@@ -56,7 +57,7 @@ TEST(LightSamples, ReadFromTheParameters) {
                   "<param><lightsource>1,2,3,4,5</lightsource><lightsource>6,7,8</lightsource>"
                   "<light_color>0.5,0.25,1</light_color><light_diffusion>0.5</light_diffusion>"
                   "<light_diffusion>2,7</light_diffusion></param>");
-  reset_parameter_table();
+  reset_renderer_globals();
   define_builtin_parameters(0);
   ASSERT_TRUE(read_param_xml(folder.file("p.xml")));
   lights = read_light_sources();
@@ -69,5 +70,5 @@ TEST(LightSamples, ReadFromTheParameters) {
   EXPECT_EQ(lights[1].falloff, 0.0f);
   EXPECT_EQ(lights[1].color[0], 0.0f);
   EXPECT_EQ(lights[1].sample_count, 7);
-  reset_parameter_table();
+  reset_renderer_globals();
 }

@@ -5,6 +5,7 @@
 
 #include "common/expression_evaluator.h"
 #include "common/token_scanner.h"
+#include "generator/script/block_commands.h"
 #include "generator/script/map_commands.h"
 #include "generator/script/model_command.h"
 #include "generator/script/script_file.h"
@@ -35,6 +36,10 @@ bool plain(const command_call& c) {
 }
 bool by_plane(const command_call& c) {
   return add_plane_transform(c.command_id, c.keyword, c.prefix, c.text, c.error_text, c.position);
+}
+
+bool stack_op(const command_call& c) {
+  return cmd_stack_op(c.command_id, c.prefix, c.text, c.error_text, c.position);
 }
 
 // Every command word of the script. A transform family is wired in by adding its
@@ -103,6 +108,24 @@ const command_row command_table[] = {
 
     // Models.
     {"model", [](const command_call& c) { return cmd_model(c.keyword, c.prefix, c.text, c.error_text, c.position); }},
+    // Blocks, stacks, post filters and the colour source.
+    {"color00", [](const command_call& c) { return cmd_corner_color(0, c.keyword, c.text, c.error_text, c.position); }},
+    {"color01", [](const command_call& c) { return cmd_corner_color(1, c.keyword, c.text, c.error_text, c.position); }},
+    {"color10", [](const command_call& c) { return cmd_corner_color(2, c.keyword, c.text, c.error_text, c.position); }},
+    {"color11", [](const command_call& c) { return cmd_corner_color(3, c.keyword, c.text, c.error_text, c.position); }},
+    {"color_png", [](const command_call& c) { return cmd_color_png(c.text, c.error_text, c.position); }},
+    {"path", [](const command_call& c) { return cmd_path(c.prefix, c.text, c.error_text, c.position); }},
+    {"else", [](const command_call& c) { return cmd_else(c.prefix, c.error_text); }},
+    {"end", [](const command_call& c) { return cmd_end(c.prefix, c.error_text); }},
+    {"post_filter", [](const command_call& c) { return cmd_post_filter(c.text, c.error_text, c.position); }},
+    {"sum", [](const command_call& c) { return cmd_flame(c.prefix, c.text, c.error_text, c.position); }},
+    {"flame", [](const command_call& c) { return cmd_flame(c.prefix, c.text, c.error_text, c.position); }},
+    {"endsum", [](const command_call& c) { return cmd_endflame(c.prefix, c.error_text); }},
+    {"endflame", [](const command_call& c) { return cmd_endflame(c.prefix, c.error_text); }},
+    {"stack", [](const command_call& c) { return cmd_stack(c.prefix, c.text, c.error_text, c.position); }},
+    {"endstack", [](const command_call& c) { return cmd_endstack(c.prefix, c.error_text); }},
+    {"runstack", stack_op, id_runstack},
+    {"clearstack", stack_op, id_clearstack},
 
     // Retired keywords.
     {"sphere_radius_factor",

@@ -3,15 +3,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "generator/transforms/xform.h"
 
+// A selection saved by `stack`, with the block starts that the stack block's
+// records held before it, so a block nested on the same record gets them back.
+struct saved_selection {
+  std::vector<xform*> maps;
+  std::vector<std::pair<xform*, uint32_t>> stack_starts;
+};
+
 // What the commands of one parse act on. The maps themselves live in `model`.
 struct script_parser_state {
-  std::vector<xform*> selection;                      // maps the next commands act on
-  std::vector<std::vector<xform*>> saved_selections;  // pushed by stack, popped by endstack
+  std::vector<xform*> selection;                  // maps the next commands act on
+  std::vector<saved_selection> saved_selections;  // pushed by stack, popped by endstack
 };
 extern script_parser_state script_state;
 void reset_script_state();

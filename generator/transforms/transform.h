@@ -24,6 +24,11 @@ class transform {
   virtual bool check(uint64_t /*map_count*/, const xform_ptr_list& /*maps*/, std::string& /*error_text*/) {
     return true;
   }
+  // The part of check that concerns the list itself: false (message in
+  // error_text) for a block that was never closed. The final map and the stack
+  // records are never finalized, but an unclosed block in them would step past
+  // their list, so they get this check alone.
+  virtual bool check_closed(std::string& /*error_text*/) { return true; }
 };
 
 class posttransform {

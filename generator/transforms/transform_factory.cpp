@@ -8,6 +8,7 @@
 #include "generator/transforms/classic_plane_variations.h"
 #include "generator/transforms/classic_variations.h"
 #include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/flame_block.h"
 #include "generator/transforms/model_transform.h"
 #include "generator/transforms/shape_transforms.h"
 
@@ -79,6 +80,9 @@ const factory_row factory_table[] = {
      }},
     {id_reflection, 1, [](const adder_args& a) { append<tf_reflection>(a.map, f32(a.n[0])); }},
     {id_draw, 1, [](const adder_args& a) { append<tf_drawsphere>(a.map, a.n[0]); }},
+
+    // Flame blocks: every count of numbers is a list of weights.
+    {id_flame, any_count, [](const adder_args& a) { add_flame(a.map, a.n); }},
 
     // Classic variations: the space form without a plane word, else the plane form.
     {id_power, 0, [](const adder_args& a) { add_plane_only<power_formula>(a.map, a.plane); }},

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/text_utils.h"
+#include "generator/transforms/named_stacks.h"
 
 ifs_model model;
 
@@ -66,6 +67,12 @@ static bool check_list(xform& map, uint64_t map_count, std::string& error_text) 
   return true;
 }
 
+static bool check_blocks_closed(const xform& map, std::string& error_text) {
+  for (const auto& t : map.transforms)
+    if (!t->check_closed(error_text)) return false;
+  return true;
+}
+
 bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text) {
   if (!build_choice_table(map, map_count, error_text)) return false;
   return check_list(map, map_count, error_text);
@@ -80,10 +87,11 @@ bool check_transforms(std::string& error_text) {
   const uint64_t count = model.xform_list.size();
   for (auto& map : model.xform_list)
     if (!xform_finalize(*map, count, error_text)) return false;
-  // The final map and the stack records are never chosen, but an unclosed block
-  // inside them would step forever or past the list: check their transforms too.
-  if (model.final_xform && !check_list(*model.final_xform, count, error_text)) return false;
+  // The final map and the stack records are never finalized (their paths stay
+  // uncompiled, so a path there always passes its block over), but an unclosed
+  // block inside them would step forever or past the list.
+  if (model.final_xform && !check_blocks_closed(*model.final_xform, error_text)) return false;
   for (auto& record : model.stack_list)
-    if (!check_list(*record, count, error_text)) return false;
-  return true;
+    if (!check_blocks_closed(*record, error_text)) return false;
+  return check_stack_runs(model.stack_list, error_text);
 }

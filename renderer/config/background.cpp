@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/vector_math.h"
 #include "renderer/config/parameter_store.h"
 
 background_settings background_state;
@@ -43,10 +44,8 @@ std::array<float, 4> background_color(const float direction[3]) {
   }
 }
 
-static float length_of(const float d[3]) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); }
-
 std::array<float, 4> gradient_color(const float direction[3]) {
-  const float length = length_of(direction);
+  const float length = ::length(load3(direction));
   if (!(length > 0.0f)) return {0.0f, 0.0f, 0.0f, 1.0f};
   const float t = 2.0f * direction[2] / length;
   if (t > 1.0f) {
@@ -68,7 +67,7 @@ static bool usable_skydome(const raster_image& image) {
 
 std::array<float, 4> skydome_color(const float direction[3]) {
   const raster_image& image = background_state.skydome_image;
-  const float length = length_of(direction);
+  const float length = ::length(load3(direction));
   if (!usable_skydome(image) || !(length > 0.0f)) return {0.0f, 0.0f, 0.0f, 1.0f};
 
   const float theta = std::acos(direction[1] / length);

@@ -1,14 +1,12 @@
 #include "renderer/config/bank_buffer.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
 
-#include "generator/bank_format/half_float.h"
+#include "bank/half_float.h"
 #include "renderer/config/fatal_text.h"
 
 bool mem_bank_post::takes_part_in(int32_t pass_number) const {
@@ -16,6 +14,10 @@ bool mem_bank_post::takes_part_in(int32_t pass_number) const {
   for (int32_t pass : passes)
     if (pass == pass_number) return true;
   return false;
+}
+
+bool bank_is_traceable(const memory_manager_half& bank) {
+  return bank.sphere_count != 0 && bank.cell_count != 0;
 }
 
 memory_manager_half::~memory_manager_half() {
@@ -43,87 +45,22 @@ bool memory_manager_half::wait_load() {
   return loaded_ok;
 }
 
-namespace {
-
-// Allocates an array that is absent (freed because it was too small, or never
-// allocated); an array large enough keeps its old contents beyond the new bank.
-template <typename T>
-void allocate_if_absent(std::unique_ptr<T[]>& array, uint64_t capacity) {
-  if (array) return;
-  array.reset(new (std::nothrow) T[capacity]);
-  if (!array) throw fatal_text("Out of memory");
-}
-
-bool read_block(std::FILE* file, void* target, uint64_t bytes) {
-  return bytes == 0 || std::fread(target, 1, bytes, file) == bytes;
-}
-
-// The cell ends must rise to exactly the sphere count, so that no cell names a
-// sphere beyond the sphere records.
-bool cell_ends_fit(const uint32_t* cell_ends, uint32_t cell_count, uint32_t sphere_count) {
-  if (cell_count == 0) return sphere_count == 0;
-  uint32_t previous = 0;
-  for (uint32_t i = 0; i < cell_count; ++i) {
-    if (cell_ends[i] < previous) return false;
-    previous = cell_ends[i];
+bool memory_manager_half::read_entry_file(mem_bank_post& entry) {
+  const bank_read_status status = read_bank_file(entry.file_name, *this);
+  if (header_was_read(status)) {
+    entry.cell_count = header.cell_count;
+    entry.sphere_count = header.sphere_count;
+    std::memcpy(entry.bound_center, header.bound_center, sizeof entry.bound_center);
+    entry.bound_radius = header.bound_radius;
   }
-  return previous == sphere_count;
-}
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
-bool memory_manager_half::read_bank_file(mem_bank_post& entry) {
-  std::unique_ptr<std::FILE, file_closer> file(std::fopen(entry.file_name.c_str(), "rb"));
-  if (!file) return false;
-  if (!read_block(file.get(), &header, sizeof header)) return false;
-  entry.cell_count = header.cell_count;
-  entry.sphere_count = header.sphere_count;
-  std::memcpy(entry.bound_center, header.bound_center, sizeof entry.bound_center);
-  entry.bound_radius = header.bound_radius;
-
-  // Trust the counts only as far as the file's length backs them, before any
-  // allocation is sized from them.
-  struct stat file_status;
-  if (fstat(fileno(file.get()), &file_status) != 0) return false;
-  if (static_cast<uint64_t>(file_status.st_size) < bank_file_size(header)) return false;
-
-  const uint64_t cells_wanted = header.cell_count;
-  const uint64_t sphere_halves = uint64_t{sphere_record_length(header.flags)} * header.sphere_count;
-  const uint64_t extra_halves = uint64_t{extra_record_length(header.flags)} * header.sphere_count;
-  if (cap_cells < cells_wanted) {
-    cells.reset();
-    cell_ends.reset();
-    cap_cells = cells_wanted;
-  }
-  if (cap_sphere_halves < sphere_halves) {
-    spheres.reset();
-    cap_sphere_halves = sphere_halves;
-  }
-  if (cap_extra_halves < extra_halves) {
-    extras.reset();
-    cap_extra_halves = extra_halves;
-  }
-  allocate_if_absent(cells, cap_cells);
-  allocate_if_absent(cell_ends, cap_cells);
-  allocate_if_absent(spheres, cap_sphere_halves);
-  if (extra_halves != 0) allocate_if_absent(extras, cap_extra_halves);
-
-  if (!read_block(file.get(), cells.get(), cells_wanted * 8) ||
-      !read_block(file.get(), cell_ends.get(), cells_wanted * 4) ||
-      !read_block(file.get(), spheres.get(), sphere_halves * 2) ||
-      (extra_halves != 0 && !read_block(file.get(), extras.get(), extra_halves * 2)))
-    return false;
-  return cell_ends_fit(cell_ends.get(), header.cell_count, header.sphere_count);
+  if (status == bank_read_status::out_of_memory) throw fatal_text("Out of memory");
+  return status == bank_read_status::bank_read_ok;
 }
 
 void memory_manager_half::load_thread_body(mem_bank_post& entry) {
   bool ok = false;
   try {
-    ok = read_bank_file(entry);
+    ok = read_entry_file(entry);
   } catch (const fatal_text& text) {
     std::printf("%s\n", text.what());
   } catch (const std::bad_alloc&) {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/bank_reader.h"
 
 // One line of the bank list file.
 struct mem_bank_post {
@@ -31,21 +31,11 @@ struct mem_bank_post {
 // A bank held as binary16 arrays, shifted by its entry's offset. The arrays only
 // grow. The main thread touches a buffer only after wait_load has joined its
 // loader; the join hands the loaded bank over.
-class memory_manager_half {
+class memory_manager_half : public bank_arrays {
  public:
-  std::unique_ptr<uint64_t[]> cells;      // cell records: half x, y, z, radius
-  std::unique_ptr<uint32_t[]> cell_ends;  // running sphere count per cell
-  std::unique_ptr<uint16_t[]> spheres;    // 3 halves per sphere, 4 with radii
-  std::unique_ptr<uint16_t[]> extras;     // colour and/or reflection halves; absent when none
   float center[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // bounding centre plus offset, bounding radius
   uint32_t cell_count = 0;
   uint32_t sphere_count = 0;
-  // Capacities in cells and in halves. 64-bit: 4 halves x 2^32 spheres does not
-  // fit 32 bits.
-  uint64_t cap_cells = 0;
-  uint64_t cap_sphere_halves = 0;
-  uint64_t cap_extra_halves = 0;
-  bank_header header{};
   std::thread loader;                // the last loader started; joined by wait_load
   std::atomic<bool> loading{false};  // set by start_load, cleared by the loader last
   bool loaded_ok = false;            // outcome of the last finished load
@@ -65,9 +55,11 @@ class memory_manager_half {
   bool wait_load();
   // Loader thread: reads the file, moves the cells by the offset, clears `loading`.
   void load_thread_body(mem_bank_post& entry);
-  // Reads the entry's file into the arrays. False when the file cannot be opened,
-  // is shorter than its header announces, cannot be read, or has cell ends that do
-  // not fit its sphere count. Raises fatal_text "Out of memory" when an array
-  // cannot be allocated.
-  bool read_bank_file(mem_bank_post& entry);
+  // Reads the entry's file into the arrays (read_bank_file of the bank folder)
+  // and copies the header words into the entry once read. False on any failure
+  // of the reader but a lack of memory, which raises fatal_text "Out of memory".
+  bool read_entry_file(mem_bank_post& entry);
 };
+
+// Whether a loaded bank can be traced: it needs cells as well as spheres.
+bool bank_is_traceable(const memory_manager_half& bank);

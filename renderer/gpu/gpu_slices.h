@@ -23,3 +23,6 @@ struct gpu_slice {
 // not reach sphere_count. A bank without cells or spheres gives no slice.
 std::vector<gpu_slice> plan_gpu_slices(const uint32_t* cell_ends, uint32_t cell_count,
                                        uint32_t sphere_count, int32_t slice_size);
+
+// Name under which every launch is timed.
+inline constexpr const char* gpu_slice_timer = "GPU slice";

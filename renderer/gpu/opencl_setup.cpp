@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "renderer/config/fatal_text.h"
-#include "renderer/config/parameter_store.h"
 #include "renderer/gpu/gpu_error.h"
 
 opencl_handles opencl_state;
@@ -186,9 +185,12 @@ std::vector<std::string> opencl_program_sources(const std::string* background_ke
 }
 
 void setup_opencl(int32_t platform_index, int32_t device_index,
-                  const std::string& background_kernel_file, int32_t anim) {
+                  const std::string& background_kernel_file, int32_t anim, int32_t width,
+                  int32_t height) {
   release_opencl();
   opencl_state.anim = static_cast<uint32_t>(anim);
+  opencl_state.width = width;
+  opencl_state.height = height;
   opencl_state.platform_index = platform_index;
   opencl_state.device_index = device_index;
   build_opencl_program(background_kernel_file.empty() ? nullptr : &background_kernel_file);
@@ -249,8 +251,7 @@ void build_opencl_program(const std::string* background_kernel_file) {
     local_memory = opencl_local_memory_limit;
   char options[160];
   std::snprintf(options, sizeof options, "-DANIM=%u -DWIDTH=%u -DHEIGHT=%u -DLOCAL_MEMORY=%lu",
-                cl.anim, static_cast<unsigned>(param_int("pic_width")),
-                static_cast<unsigned>(param_int("pic_height")),
+                cl.anim, static_cast<unsigned>(cl.width), static_cast<unsigned>(cl.height),
                 static_cast<unsigned long>(std::min<cl_ulong>(local_memory, 1u << 20)));
   code = clBuildProgram(cl.program, 1, &device, options, nullptr, nullptr);
   if (code != CL_SUCCESS) {

@@ -12,6 +12,8 @@
 // set-up and after release.
 struct opencl_handles {
   uint32_t anim = 0;  // frame number, for -DANIM
+  int32_t width = 0;  // picture size, for -DWIDTH and -DHEIGHT
+  int32_t height = 0;
   cl_kernel ghostmap_kernel = nullptr;
   cl_kernel shadow_kernels[2] = {};   // shadow0, shadow1 (per-sphere radius)
   cl_kernel distmap_kernels[8] = {};  // index = bank flags: distmap<bit0><bit1><bit2>
@@ -38,12 +40,13 @@ inline constexpr const char* raytrace_source_name = "raytrace_half.cl";
 inline constexpr const char* distmap_template_name = "distmap.meta.cl";
 inline constexpr const char* shadow_template_name = "shadow.meta.cl";
 
-// Stores the frame number and indexes, then builds the program and creates the
-// kernels. An empty background file name means no background kernel. Reads the
-// parameters pic_width and pic_height for the build options. Raises gpu_error
-// (or fatal_text "Out of memory") on failure.
+// Stores the frame number, indexes and picture size, then builds the program
+// and creates the kernels. An empty background file name means no background
+// kernel. The picture size goes into the build options. Raises gpu_error (or
+// fatal_text "Out of memory") on failure.
 void setup_opencl(int32_t platform_index, int32_t device_index,
-                  const std::string& background_kernel_file, int32_t anim);
+                  const std::string& background_kernel_file, int32_t anim, int32_t width,
+                  int32_t height);
 // The build steps of setup_opencl; background_kernel_file may be null.
 void build_opencl_program(const std::string* background_kernel_file);
 // Releases every handle that exists and forgets the lists; safe to call twice.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "renderer/ray_buffers.h"
+#include "renderer/gpu/gpu_records.h"
 
 // Sets, for every shadow point and light sample l of the group (at most 32),
 // bit l of the point's mask when a sphere of a bank of pass_number blocks the
@@ -26,3 +26,6 @@ void cl_shadow_launch(cl_kernel kernel, shadow_point* points, uint32_t first_cel
 // background kernel over every pixel. Failures raise gpu_error.
 void run_cl_background(hit_record* hits, ray_vector* directions, int32_t pass_number);
 void cl_background_pass(int32_t pass_number, hit_record* hits);
+
+// Frees the host arrays the shadow pass keeps from call to call.
+void release_shadow_scratch();

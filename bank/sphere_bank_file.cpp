@@ -1,4 +1,4 @@
-#include "generator/bank_format/sphere_bank_file.h"
+#include "bank/sphere_bank_file.h"
 
 #include <cstdio>
 #include <filesystem>

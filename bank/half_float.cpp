@@ -1,4 +1,4 @@
-#include "generator/bank_format/half_float.h"
+#include "bank/half_float.h"
 
 #include <bit>
 #include <cfenv>
