@@ -359,14 +359,8 @@ uint32_t find_leaf(sphere_map_state& m, const int16_t keys[6], uint64_t hash, bo
   constexpr uint32_t ways = leaf_cache_table::ways;
   if (m.leaf_cache.complete) {
     leaf_cache_entry* entry = probe(m.leaf_cache, keys, hash);
-    if (entry && entry->leaf != 0) {
-      leaf_cache_entry* bucket =
-          m.leaf_cache.entries + ((entry - m.leaf_cache.entries) & ~static_cast<ptrdiff_t>(ways - 1));
-      const leaf_cache_entry found = *entry;
-      for (; entry > bucket; --entry) *entry = entry[-1];
-      *bucket = found;
-      return found.leaf;
-    }
+    // Nothing is forgotten yet, so a hit leaves the order alone (and the line clean).
+    if (entry && entry->leaf != 0) return entry->leaf;
     if (entry) {
       const uint32_t leaf = defer ? new_leaf(m) : walk_to_leaf(m, keys);
       if (!defer) m.tree_leaf_last = m.leaves.last;
