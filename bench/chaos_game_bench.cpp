@@ -1,19 +1,17 @@
-// Speed of the chaos-game loop with its sphere-map insertion, against the loop a
-// user would write instead: a std::unordered_map keyed by fine grid point. Two
-// scenes at sphere_packing 200: a three-map Sierpinski triangle (scale 0.5 and a
-// translation, few spheres) and three maps of scale 0.6, a rotation and a
-// translation (about 1.9 million spheres at 10^7 iterations). Each scene runs on
-// one core (all threads pinned to the core the run starts on) and on all cores.
-// Usage: chaos_game_bench [ITERATIONS [SCENE RUN]]   (default 10,000,000; SCENE 0 or 1
-// and RUN plain, one or all run that one case alone, e.g. under perf stat)
-#include <sched.h>
-
+// Speed of the chaos-game loop and the sphere map on a three-map scene at
+// sphere_packing 200: recorded iterations per second with and without the
+// insertion into the sphere map, spheres created, pool bytes per sphere (the
+// loop's side by side with a plain hash-map loop: chaos_game_vs_plain_bench).
+// Usage: chaos_game_bench [ITERATIONS [SPHERE_PACKING [SCENE]]]   (default
+// 10,000,000, 200 and affine; a larger packing gives a larger map). SCENE is
+// affine (scale, rotation, translation) or variations (the same affine maps
+// behind later variations in space, on planes and drawing random numbers).
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unordered_map>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/parameter_table.h"
 #include "common/random.h"
@@ -21,155 +19,112 @@
 #include "generator/generator_settings.h"
 #include "generator/sphere_map.h"
 #include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/command_ids.h"
+#include "generator/transforms/transform_factory.h"
 #include "generator/transforms/xform.h"
 
 namespace {
 
-constexpr double packing = 200.0;
-
-struct scene {
-  const char* name;
-  double scale;
-  double angle[3];       // degrees about x, y, z for maps 0, 1, 2
-  double corner[3][3];   // translation of each map
+// Refuses every point: the loop then runs everything but the insertion.
+struct refuse_all : posttransform {
+  bool keep(ifs_point&) override { return false; }
 };
 
-const scene scenes[] = {
-    {"Sierpinski triangle, 3 maps of scale 0.5 and a translation", 0.5, {0, 0, 0},
-     {{1, 0, 0}, {-0.5, 0.866, 0}, {-0.5, -0.866, 0}}},
-    {"3 maps of scale 0.6, a rotation and a translation", 0.6, {40, 75, 110},
-     {{1, 0, 0}, {-0.5, 0.866, 0.2}, {-0.5, -0.866, -0.2}}},
-};
+bool with_variations = false;
 
-void build_model(const scene& s) {
+// A transform command as the script gives it; the bench stops on a refused count.
+void add(xform& map, uint32_t id, std::vector<double> numbers, uint32_t plane = plane_none) {
+  if (!add_transform(map, id, std::move(numbers), plane)) {
+    std::printf("command %u refused\n", id);
+    std::exit(1);
+  }
+}
+
+// Before each map's affine part: map 0 julian in space and blob on xy, map 1
+// pie on xz and radial_blur on xy (random draws, a ring), map 2 elliptic on yz
+// and rings2 on xz.
+void add_variations(xform& map, int i) {
+  if (i == 0) {
+    add(map, id_julian, {2, 1});
+    add(map, id_blob, {0.2, 1.1, 5}, plane_xy);
+  } else if (i == 1) {
+    add(map, id_pie, {5, 0.3, 0.6}, plane_xz);
+    add(map, id_radial_blur, {0.3}, plane_xy);
+  } else {
+    add(map, id_elliptic, {}, plane_yz);
+    add(map, id_rings2, {0.4}, plane_xz);
+  }
+}
+
+void build_scene() {
   reset_model();
+  const double corners[3][3] = {{1, 0, 0}, {-0.5, 0.866, 0.2}, {-0.5, -0.866, -0.2}};
+  const double angles[3] = {40, 75, 110};
   for (int i = 0; i < 3; ++i) {
     model.xform_list.push_back(std::make_unique<xform>());
     xform& map = *model.xform_list.back();
-    add_scale(map, s.scale);
-    if (i == 0) add_complex_rotatex(map, s.angle[i]);
-    if (i == 1) add_complex_rotatey(map, s.angle[i]);
-    if (i == 2) add_complex_rotatez(map, s.angle[i]);
-    add_translate(map, s.corner[i][0], s.corner[i][1], s.corner[i][2]);
+    if (with_variations) add_variations(map, i);
+    add_scale(map, 0.6);
+    if (i == 0) add_complex_rotatex(map, angles[i]);
+    if (i == 1) add_complex_rotatey(map, angles[i]);
+    if (i == 2) add_complex_rotatez(map, angles[i]);
+    add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
   }
+}
+
+double run_seconds(uint64_t iterations, double packing, bool insert) {
+  build_scene();
+  if (!insert) model.post_filter_list.push_back(std::make_unique<refuse_all>());
   std::string error;
   if (!check_transforms(error)) {
     std::printf("scene check failed: %s\n", error.c_str());
     std::exit(1);
   }
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double run_ours(const scene& s, uint64_t iterations, uint32_t threads) {
-  build_model(s);
   rng_reset();
   settings.iteration_count = iterations;
-  chaos_loop.inserter_threads = threads;
   map_init(packing, 0.077, 0);
   sphere_map.slice_index = 0;
   sphere_map.slice_count = 1;
   const auto start = std::chrono::steady_clock::now();
   run_chaos_game(0.01);
-  return seconds_since(start);
-}
-
-// The plain loop: xorshift draws, the map picked by cumulative weights, the map
-// as a 3x3 matrix and a translation, and one hash-map entry per fine grid point.
-struct plain_sphere {
-  float count, red, green, blue, radius;
-};
-
-double run_plain(const scene& s, uint64_t iterations, size_t& spheres) {
-  double m[3][9], t[3][3];
-  for (int i = 0; i < 3; ++i) {
-    const double a = s.angle[i] * M_PI / 180.0, c = std::cos(a), n = std::sin(a), k = s.scale;
-    const double rx[9] = {k, 0, 0, 0, k * c, -k * n, 0, k * n, k * c};
-    const double ry[9] = {k * c, 0, k * n, 0, k, 0, -k * n, 0, k * c};
-    const double rz[9] = {k * c, -k * n, 0, k * n, k * c, 0, 0, 0, k};
-    const double* r = i == 0 ? rx : i == 1 ? ry : rz;
-    for (int j = 0; j < 9; ++j) m[i][j] = r[j];
-    for (int j = 0; j < 3; ++j) t[i][j] = s.corner[i][j];
-  }
-  const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  std::unordered_map<uint64_t, plain_sphere> grid;
-  uint64_t state = 88172645463325252ULL;
-  double x = 1, y = 1, z = 1;
-  const auto start = std::chrono::steady_clock::now();
-  for (uint64_t i = 0; i < iterations + 1000; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    const double u = static_cast<double>(state) * 5.421010862427522e-20;
-    const int k = u < 1.0 / 3 ? 0 : u < 2.0 / 3 ? 1 : 2;
-    const double* a = m[k];
-    const double nx = a[0] * x + a[1] * y + a[2] * z + t[k][0];
-    const double ny = a[3] * x + a[4] * y + a[5] * z + t[k][1];
-    const double nz = a[6] * x + a[7] * y + a[8] * z + t[k][2];
-    x = nx;
-    y = ny;
-    z = nz;
-    if (i < 1000) continue;
-    const uint64_t key = (static_cast<uint64_t>(std::lround(x * packing)) & 0x1FFFFF) |
-                         (static_cast<uint64_t>(std::lround(y * packing)) & 0x1FFFFF) << 21 |
-                         (static_cast<uint64_t>(std::lround(z * packing)) & 0x1FFFFF) << 42;
-    plain_sphere& p = grid[key];
-    p.count += 1;
-    p.red += colours[k][0];
-    p.green += colours[k][1];
-    p.blue += colours[k][2];
-    p.radius = 0.01f;
-  }
-  const double seconds = seconds_since(start);
-  spheres = grid.size();
-  return seconds;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const uint64_t iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
+  const double packing = argc > 2 ? std::strtod(argv[2], nullptr) : 200.0;
+  with_variations = argc > 3 && std::strcmp(argv[3], "variations") == 0;
+  if (argc > 3 && !with_variations && std::strcmp(argv[3], "affine") != 0) {
+    std::printf("SCENE must be affine or variations\n");
+    return 1;
+  }
   define_builtin_parameters(0);
-  if (argc > 3) {
-    const scene& s = scenes[std::atoi(argv[2]) ? 1 : 0];
-    const std::string run = argv[3];
-    size_t spheres = 0;
-    const double seconds = run == "plain" ? run_plain(s, iterations, spheres)
-                                          : run_ours(s, iterations, run == "one" ? 1 : 0);
-    std::printf("%s, %s: %.3f s\n", s.name, run.c_str(), seconds);
-    return 0;
-  }
-  cpu_set_t all_cores, one_core;
-  sched_getaffinity(0, sizeof all_cores, &all_cores);
-  CPU_ZERO(&one_core);
-  CPU_SET(sched_getcpu(), &one_core);
-  std::printf("recorded iterations: %llu (+ 1000 warm-up), sphere_packing %g, %d cores\n\n",
-              static_cast<unsigned long long>(iterations), packing, CPU_COUNT(&all_cores));
-  std::printf("%-34s %10s %10s %8s\n", "", "seconds", "M iter/s", "ratio");
-  for (const scene& s : scenes) {
-    std::printf("%s\n", s.name);
-    sched_setaffinity(0, sizeof one_core, &one_core);
-    size_t plain_spheres = 0;
-    const double plain = run_plain(s, iterations, plain_spheres);
-    const double ours_one = run_ours(s, iterations, 1);
-    const uint32_t spheres = sphere_map.sphere_count;
-    const uint64_t pool_bytes = sphere_map.nodes.capacity_bytes + sphere_map.leaves.capacity_bytes;
-    map_free();
-    sched_setaffinity(0, sizeof all_cores, &all_cores);
-    const double ours_all = run_ours(s, iterations, 0);
-    map_free();
-    auto row = [&](const char* label, double seconds, double ratio) {
-      std::printf("  %-32s %10.3f %10.1f", label, seconds, iterations / seconds / 1e6);
-      if (ratio > 0) std::printf(" %7.2fx", ratio);
-      std::printf("\n");
-    };
-    row("plain unordered_map, one core", plain, 0);
-    row("ours, one core", ours_one, plain / ours_one);
-    row("ours, all cores", ours_all, plain / ours_all);
-    std::printf("  spheres: %u (plain loop: %zu); pools %.1f bytes per sphere\n\n", spheres, plain_spheres,
-                pool_bytes / static_cast<double>(spheres));
-  }
+
+  const double without_insert = run_seconds(iterations, packing, false);
+  map_free();
+  const double with_insert = run_seconds(iterations, packing, true);
+  const uint64_t pool_bytes = sphere_map.nodes.capacity_bytes + sphere_map.leaves.capacity_bytes;
+  const uint64_t used_bytes = (uint64_t{sphere_map.nodes.last} + 1) * sizeof(sphere_map_node) +
+                              (uint64_t{sphere_map.leaves.last} + 1) * sizeof(sphere_map_leaf);
+  const double spheres = sphere_map.sphere_count;
+
+  std::printf("scene: 3 %s maps (%sscale 0.6, rotation, translation), sphere_packing %g\n",
+              with_variations ? "variation" : "affine",
+              with_variations ? "julian, blob xy / pie xz, radial_blur xy / elliptic yz, rings2 xz, then " : "",
+              packing);
+  std::printf("recorded iterations:                %llu (+ %g warm-up)\n",
+              static_cast<unsigned long long>(iterations), get_parameter_number("init_iterations"));
+  std::printf("with insertion:                     %.3f s, %.1f million iterations/s\n", with_insert,
+              iterations / with_insert / 1e6);
+  std::printf("without insertion (the limit):      %.3f s, %.1f million iterations/s\n", without_insert,
+              iterations / without_insert / 1e6);
+  std::printf("spheres created:                    %u in %u cells\n", sphere_map.sphere_count, sphere_map.cell_count);
+  std::printf("pool memory taken:                  %.1f MiB, %.1f bytes per sphere\n", pool_bytes / 1048576.0,
+              pool_bytes / spheres);
+  std::printf("pool records in use:                %.1f bytes per sphere (%u nodes, %u leaves)\n",
+              used_bytes / spheres, sphere_map.nodes.last + 1, sphere_map.leaves.last + 1);
+  map_free();
   return 0;
 }

@@ -23,9 +23,12 @@ inline double rng_as_double(uint64_t s) {
 inline double rng_unit(uint64_t s) { return rng_as_double(s) * 5.421010862427522e-20; }
 inline double rng_full_angle(uint64_t s) { return rng_as_double(s) * 3.4061215800865545e-19; }
 inline double rng_half_angle(uint64_t s) { return rng_as_double(s) * 1.7030607900432772e-19; }
-// The low 32 bits as a signed number, remainder by n (n >= 1) with its sign dropped.
-inline uint32_t rng_index(uint64_t s, int32_t n) {
-  int32_t r = static_cast<int32_t>(static_cast<uint32_t>(s)) % n;
+// The low 32 bits as a signed number, remainder by n (n >= 1) with its sign
+// dropped. The remainder is taken in 64 bits: -3 rem 3 is 0 (an unsigned n would
+// promote the dividend to unsigned), and n may be 2^31.
+inline uint32_t rng_index(uint64_t s, uint32_t n) {
+  const int64_t v = static_cast<int32_t>(static_cast<uint32_t>(s));
+  const int64_t r = v % static_cast<int64_t>(n);
   return static_cast<uint32_t>(r < 0 ? -r : r);
 }
 

@@ -91,4 +91,8 @@ TEST(Random, NumberForms) {
   EXPECT_EQ(rng_index(0x12345678FFFFFFF9ULL, 5), 2u);  // -7 % 5 = -2
   EXPECT_EQ(rng_index(7, 5), 2u);
   EXPECT_EQ(rng_index(0x80000000ULL, 1), 0u);
+  EXPECT_EQ(rng_index(0xFFFFFFFDULL, 3), 0u);              // -3 rem 3, not 2^32 - 3 rem 3
+  EXPECT_EQ(rng_index(0x80000000ULL, 2147483648u), 0u);    // the smallest 32-bit value by 2^31
+  EXPECT_EQ(rng_index(0xFFFFFFFFULL, 2147483648u), 1u);    // -1 rem 2^31
+  EXPECT_EQ(rng_index(0x7FFFFFFFULL, 2147483648u), 2147483647u);
 }

@@ -3,13 +3,18 @@
 #include <limits>
 #include <memory>
 
+#include "common/function_library.h"
 #include "generator/transforms/adder_support.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/classic_plane_variations.h"
 #include "generator/transforms/classic_variations.h"
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/flame_block.h"
+#include "generator/transforms/later_plane_variations.h"
+#include "generator/transforms/later_variations.h"
 #include "generator/transforms/model_transform.h"
+#include "generator/transforms/more_plane_variations.h"
+#include "generator/transforms/random_plane_variations.h"
 #include "generator/transforms/shape_transforms.h"
 
 namespace {
@@ -119,6 +124,44 @@ const factory_row factory_table[] = {
        append<tf_waves2>(a.map, a.n[0], a.n[1], a.n[2], a.n[3], a.n[4], a.n[5]);
      }},
     {id_cube, 3, [](const adder_args& a) { append<tf_cube>(a.map, a.n[0], a.n[1], a.n[2]); }},
+
+    // Later variations: space forms, plane forms, and those that draw random numbers.
+    {id_julian, 2, [](const adder_args& a) { add_julian(a.map, a.plane, truncate_to_int32(a.n[0]), a.n[1]); }},
+    {id_juliascope, 2,
+     [](const adder_args& a) { add_juliascope(a.map, a.plane, truncate_to_int32(a.n[0]), a.n[1]); }},
+    {id_blur, 0, [](const adder_args& a) { add_blur(a.map, a.plane); }},
+    {id_preblur, 0, [](const adder_args& a) { add_preblur(a.map, a.plane); }},
+    {id_gaussian, 0, [](const adder_args& a) { add_gaussian(a.map, a.plane); }},
+    {id_arch, 0, [](const adder_args& a) { add_arch(a.map, a.plane); }},
+    {id_blade, 0, [](const adder_args& a) { add_blade(a.map, a.plane); }},
+    {id_noise, 0, [](const adder_args& a) { add_noise(a.map, a.plane); }},
+    {id_pie, 3, [](const adder_args& a) { add_pie(a.map, a.plane, a.n[0], a.n[1], a.n[2]); }},
+    {id_radial_blur, 1, [](const adder_args& a) { add_radial_blur(a.map, a.plane, a.n[0]); }},
+    {id_rays, 0, [](const adder_args& a) { add_rays(a.map, a.plane); }},
+    {id_square, 0, [](const adder_args& a) { add_square(a.map, a.plane); }},
+    {id_twintrian, 0, [](const adder_args& a) { add_twintrian(a.map, a.plane); }},
+    {id_splits, 3, [](const adder_args& a) { add_splits(a.map, a.n[0], a.n[1], a.n[2]); }},
+    {id_blob, 3, [](const adder_args& a) { add_blob(a.map, a.plane, a.n[0], a.n[1], a.n[2]); }},
+    {id_bubble, 0, [](const adder_args& a) { add_bubble(a.map, a.plane); }},
+    {id_cross, 0, [](const adder_args& a) { add_cross(a.map, a.plane); }},
+    {id_curl, 2, [](const adder_args& a) { add_curl(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_cylinder, 0, [](const adder_args& a) { add_cylinder(a.map, a.plane); }},
+    {id_eyefish, 0, [](const adder_args& a) { add_eyefish(a.map, a.plane); }},
+    {id_fan, 2, [](const adder_args& a) { add_fan(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_fan2, 2, [](const adder_args& a) { add_fan2(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_ngon, 4, [](const adder_args& a) { add_ngon(a.map, a.plane, a.n[0], a.n[1], a.n[2], a.n[3]); }},
+    {id_pdj, 4, [](const adder_args& a) { add_pdj(a.map, a.plane, a.n[0], a.n[1], a.n[2], a.n[3]); }},
+    {id_perspective, 2, [](const adder_args& a) { add_perspective(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_rectangles, 2, [](const adder_args& a) { add_rectangles(a.map, a.plane, a.n[0], a.n[1]); }},
+    {id_rings, 1, [](const adder_args& a) { add_rings(a.map, a.plane, a.n[0]); }},
+    {id_rings2, 1, [](const adder_args& a) { add_rings2(a.map, a.plane, a.n[0]); }},
+    {id_secant2, 1, [](const adder_args& a) { add_secant2(a.map, a.plane, a.n[0]); }},
+    {id_tangent, 0, [](const adder_args& a) { add_tangent(a.map, a.plane); }},
+    {id_bipolar, 0, [](const adder_args& a) { add_bipolar(a.map, a.plane, 0.0); }},
+    {id_bipolar, 1, [](const adder_args& a) { add_bipolar(a.map, a.plane, a.n[0]); }},
+    {id_elliptic, 0, [](const adder_args& a) { add_elliptic(a.map, a.plane); }},
+    {id_elliptic_kelbrin, 0, [](const adder_args& a) { add_elliptic_kelbrin(a.map, a.plane); }},
+    {id_splits, 2, [](const adder_args& a) { add_splits_on_plane(a.map, a.plane, a.n[0], a.n[1]); }},
 
     // The map itself.
     {id_weight, 1, [](const adder_args& a) { a.map.weight = a.n[0]; }},
