@@ -37,7 +37,7 @@ struct map_choice {
 };
 
 // The position where the table walk stops for state s.
-uint32_t walk_position(const std::vector<choice_entry>& table, uint64_t s) {
+uint32_t walk_position(const choice_table_ref& table, uint64_t s) {
   double u = rng_unit(s);
   for (uint32_t i = 0; i < table.size(); ++i) {
     u -= table[i].probability;
@@ -47,7 +47,7 @@ uint32_t walk_position(const std::vector<choice_entry>& table, uint64_t s) {
 }
 
 // False when the table is too long for thresholds (the walk serves then).
-bool build_choice(const std::vector<choice_entry>& table, map_choice& choice) {
+bool build_choice(const choice_table_ref& table, map_choice& choice) {
   if (table.size() > max_threshold_entries) return false;
   const uint32_t entries = static_cast<uint32_t>(table.size());
   for (uint32_t k = 0; k < entries; ++k) choice.targets[k] = table[k].map_index;
@@ -75,7 +75,7 @@ inline uint32_t chosen_map(const map_choice& choice, uint64_t s) {
 // A map as the loop sees it: plain pointers into the model, gathered once so
 // that a step does no container work.
 struct map_view {
-  const std::vector<choice_entry>* table;
+  const choice_table_ref* table;
   bool by_threshold;
   map_choice choice;
   transform* const* transforms;

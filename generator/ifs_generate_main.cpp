@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "common/text_utils.h"
@@ -103,6 +104,12 @@ int main(int argc, char** argv) {
   }
   try {
     return found->run(argv);
+  } catch (const std::bad_alloc&) {
+    // The standard library's own text says nothing to an artist; the pools
+    // report exhausted memory in these words too.
+    std::cout << "Out of memory";
+    std::cerr << "\nifs-generate: the script needs more memory than this machine can give.\n";
+    return 255;
   } catch (const std::exception& e) {
     const char* what = e.what();
     std::cout << (what && *what ? what : "Unknown exception");

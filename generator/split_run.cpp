@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "bank/bank_reader.h"
+#include "common/replacing_file.h"
 #include "generator/generator_modes.h"
 #include "generator/generator_settings.h"
 
@@ -26,12 +26,6 @@ copy_outcome pass_records(std::FILE* in, std::FILE* out, uint64_t count, uint32_
 
 bool write_block(std::FILE* out, const void* data, uint64_t bytes) {
   return bytes == 0 || std::fwrite(data, 1, bytes, out) == bytes;
-}
-
-void remove_partial(const std::string& name) {
-  // Only a regular file is ours to remove (never a device such as /dev/full).
-  std::error_code error;
-  if (std::filesystem::is_regular_file(name, error)) std::filesystem::remove(name, error);
 }
 
 bool split_bank(const std::string& input_name, int32_t part) {
@@ -70,7 +64,9 @@ bool split_bank(const std::string& input_name, int32_t part) {
   out_header.cell_count = static_cast<uint32_t>(kept_cells.size());
 
   const std::string output_name = input_name + std::to_string(part);
-  std::FILE* out = std::fopen(output_name.c_str(), "wb");
+  // An older part of the same name stays until this one is complete.
+  replacing_file output(output_name);
+  std::FILE* out = output.file();
   if (!out) {
     std::cout << "Error opening file " << output_name << "\n";
     return false;
@@ -90,15 +86,13 @@ bool split_bank(const std::string& input_name, int32_t part) {
       previous_end = cell_ends[c];
     }
   }
-  const bool flushed = std::fflush(out) == 0;
-  const bool closed = std::fclose(out) == 0 && flushed;
-  if (!closed && outcome == copy_outcome::copied) outcome = copy_outcome::write_failed;
+  if (outcome != copy_outcome::copied) output.discard();
+  else if (!output.commit()) outcome = copy_outcome::write_failed;
   if (outcome != copy_outcome::copied) {
     if (outcome == copy_outcome::read_failed)
       std::cout << "Bank file " << input_name << " " << bank_read_failure_text(bank_read_status::read_failed) << ".\n";
     else
       std::cout << "Error writing file " << output_name << "\n";
-    remove_partial(output_name);
     return false;
   }
   return true;

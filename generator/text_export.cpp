@@ -1,10 +1,10 @@
 #include "generator/text_export.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "bank/half_float.h"
+#include "common/replacing_file.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ const text_export_row text_exports[] = {
 
 bool write_points(const map_bank& bank, const std::string& bank_file, bool with_radius, bool with_color) {
   const std::string name = text_export_name(bank_file);
-  std::FILE* file = std::fopen(name.c_str(), "w");
+  // An older export of the same name stays until this one is complete.
+  replacing_file out(name);
+  std::FILE* file = out.file();
   if (!file) {
     std::cout << "Error opening file " << name << "\n";
     return false;
@@ -53,14 +55,9 @@ bool write_points(const map_bank& bank, const std::string& bank_file, bool with_
       written = result >= 0;
     }
   }
-  if (std::fflush(file) != 0) written = false;
-  if (std::fclose(file) != 0) written = false;
-  if (!written) {
-    std::cout << "Error writing file " << name << "\n";
-    // Only a regular file is ours to remove (never a device such as /dev/full).
-    std::error_code error;
-    if (std::filesystem::is_regular_file(name, error)) std::filesystem::remove(name, error);
-  }
+  if (!written) out.discard();
+  else written = out.commit();
+  if (!written) std::cout << "Error writing file " << name << "\n";
   return written;
 }
 

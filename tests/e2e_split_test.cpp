@@ -145,3 +145,23 @@ TEST(SplitMode, BadBanksAndPartsAreReportedAndWriteNothing) {
   EXPECT_EQ(blocked.exit_code, 255);
   EXPECT_EQ(blocked.output, "Error opening file in.bank1\n");
 }
+
+// A part that cannot be written whole leaves the older part of that name as it was.
+TEST(SplitMode, AFailedWriteKeepsTheOldPart) {
+  temp_folder folder;
+  write_text_file(folder.file("b.bank"), make_bank({3, 5, 9}, 0));
+  ASSERT_EQ(split(folder, "b.bank", "0").exit_code, 0);
+  const std::string good = read_file(folder.file("b.bank0"));
+  std::vector<uint32_t> ends;
+  for (uint32_t c = 1; c <= 400; ++c) ends.push_back(c * 20);
+  write_text_file(folder.file("b.bank"), make_bank(ends, 7));
+  run_result r;
+  {
+    file_size_limit disk_full(16384);
+    r = split(folder, "b.bank", "0");
+  }
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output, "Error writing file b.bank0\n");
+  EXPECT_EQ(read_file(folder.file("b.bank0")), good);
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"b.bank", "b.bank0"}));
+}

@@ -97,3 +97,24 @@ TEST(TextExport, OutputThatCannotBeOpenedIsReported) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening file " + folder.file("s.xyz") + "\n");
   EXPECT_TRUE(std::filesystem::is_directory(folder.file("s.xyz")));
 }
+
+// A disk that fills while the export is written keeps the older export whole.
+TEST(TextExport, AFailedWriteKeepsTheOldExport) {
+  temp_folder folder;
+  ASSERT_TRUE(export_xyz(small_bank(0), folder.file("s.bnk")));
+  const std::string good = read_file(folder.file("s.xyz"));
+  map_bank big = small_bank(0);
+  big.header.cell_count = 1;
+  big.header.sphere_count = 20000;
+  big.cells.resize(1);
+  big.cell_ends = {20000};
+  big.spheres.assign(3 * 20000, 0x3C00);
+  {
+    file_size_limit disk_full(4096);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(export_xyz(big, folder.file("s.bnk")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error writing file " + folder.file("s.xyz") + "\n");
+  }
+  EXPECT_EQ(read_file(folder.file("s.xyz")), good);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"s.xyz"});
+}
