@@ -7,7 +7,7 @@
 // figures; not a test. More spheres keep the spheres per cell: the packing
 // grows with the square root of the count (the fractal has dimension 2).
 //
-//   render_distance_bench [spheres] [width] [brute force width]
+//   [BENCH_KERNELS=folder] render_distance_bench [spheres] [width] [brute force width]
 #include <unistd.h>
 
 #include <chrono>
@@ -370,7 +370,10 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/render-distance-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path folder = pattern;
-  for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "kernels"))
+  // BENCH_KERNELS names another kernel folder, to compare kernels in one session.
+  const char* kernel_folder = std::getenv("BENCH_KERNELS");
+  for (const auto& entry : fs::directory_iterator(
+           kernel_folder ? fs::path(kernel_folder) : fs::path(SOURCE_DIR) / "kernels"))
     if (entry.path().extension() == ".cl")
       fs::copy_file(entry.path(), folder / entry.path().filename());
   fs::current_path(folder);

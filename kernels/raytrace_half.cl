@@ -293,8 +293,13 @@ typedef struct {
   uint live;                      // bit k: sub-block k has rays to trace
   uint next_cell;                 // first cell the group has not looked at
   uint list_count;
-  float4 spheres[SUBS * CANDIDATES];  // candidates: centre and radius
-  uint index[SUBS * CANDIDATES];      // their sphere indexes
+  // Candidates, one array per component so that a ray's tests of a chunk of
+  // them run side by side: centre x, y, z and radius.
+  float sphere_x[SUBS * CANDIDATES];
+  float sphere_y[SUBS * CANDIDATES];
+  float sphere_z[SUBS * CANDIDATES];
+  float sphere_r[SUBS * CANDIDATES];
+  uint index[SUBS * CANDIDATES];  // their sphere indexes
 } group_local;
 
 // Where a work-item sits in its group. Work-groups smaller than SUBS leave
@@ -521,7 +526,10 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
     for (uint s = *at; s < *at + take; ++s) {
       float4 sp = load_sphere(a->positions, s, cell, a->has_radius, a->default_radius);
       if (cone_reaches(&cone, sp)) {
-        sh->spheres[base + count] = sp;
+        sh->sphere_x[base + count] = sp.x;
+        sh->sphere_y[base + count] = sp.y;
+        sh->sphere_z[base + count] = sp.z;
+        sh->sphere_r[base + count] = sp.w;
         sh->index[base + count] = s;
         ++count;
       }
@@ -541,36 +549,84 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
   sh->runs[k] = runs;
 }
 
-// Tests the ray against a candidate list. A sphere replaces the nearest hit
-// when it is nearer, or equally near with a lower index, so the result does
-// not depend on the order of the tests.
-KERNEL_FUNCTION void test_distance_candidates(distance_ray* r, LOCAL const float4* spheres,
-                                     LOCAL const uint* index, uint from, uint n) {
-  for (uint i = from; i < n; ++i) {
-    float4 sp = spheres[i];
-    float sn, sf;
-    if (!sphere_span(r->o, r->d, sp, &sn, &sf) || !(sn > 0.0f)) continue;
-    // Compared in the record's unit, so that a hit carried over from an earlier
-    // slice or bank is compared exactly as it was found.
-    float t = sn / r->len;
-    uint s = index[i];
-    if (t < r->best.t || (t == r->best.t && s < r->best.index)) {
-      r->best.t = t;
-      r->best.index = s;
-      r->best.sphere = sp;
-      r->best.found = true;
+// A list of candidates in local memory, component by component.
+typedef struct {
+  LOCAL const float* x;
+  LOCAL const float* y;
+  LOCAL const float* z;
+  LOCAL const float* r;
+  LOCAL const uint* index;
+} candidate_list;
+
+// Candidates a ray tests side by side before it looks at the outcome.
+#define CHUNK 16
+
+// The entry distance of the ray (o, d) into candidate i, computed step for
+// step as sphere_span does (dot products summed x, y, then z, as OpenCL's dot
+// does), in scalars and without branches so that a compiler can test several
+// candidates at once: NaN where the line misses the sphere (the square root of
+// a negative or NaN h2), so that every comparison with it fails. Whether the
+// radius is positive is left to the caller.
+KERNEL_FUNCTION float candidate_entry(float ox, float oy, float oz, float dx, float dy, float dz,
+                                      const candidate_list* l, uint i) {
+  const float vx = l->x[i] - ox, vy = l->y[i] - oy, vz = l->z[i] - oz;
+  const float b = (vx * dx + vy * dy) + vz * dz;
+  const float px = FMA(-b, dx, vx), py = FMA(-b, dy, vy), pz = FMA(-b, dz, vz);
+  const float h2 = FMA(l->r[i], l->r[i], -((px * px + py * py) + pz * pz));
+  return b - sqrt(h2);
+}
+
+// Tests the ray against candidates [from, n). A sphere replaces the nearest
+// hit when it is nearer, or equally near with a lower index, so the result
+// does not depend on the order of the tests. Each chunk is first checked for
+// a sphere at least as near as the nearest hit, with the same arithmetic as
+// the update that follows only for chunks that have one.
+KERNEL_FUNCTION void test_distance_candidates(distance_ray* r, const candidate_list* l, uint from,
+                                              uint n) {
+  for (uint i = from; i < n; i += CHUNK) {
+    const uint e = min(i + CHUNK, n);
+    const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
+    const float len = r->len, best = r->best.t;
+    int nearer = 0;
+    for (uint j = i; j < e; ++j) {
+      float sn = candidate_entry(ox, oy, oz, dx, dy, dz, l, j);
+      // Compared in the record's unit, so that a hit carried over from an
+      // earlier slice or bank is compared exactly as it was found.
+      float t = sn / len;
+      nearer |= (l->r[j] > 0.0f) & (sn > 0.0f) & (t <= best);
+    }
+    if (!nearer) continue;
+    for (uint j = i; j < e; ++j) {
+      float4 sp = MAKE_FLOAT4(l->x[j], l->y[j], l->z[j], l->r[j]);
+      float sn, sf;
+      if (!sphere_span(r->o, r->d, sp, &sn, &sf) || !(sn > 0.0f)) continue;
+      float t = sn / r->len;
+      uint s = l->index[j];
+      if (t < r->best.t || (t == r->best.t && s < r->best.index)) {
+        r->best.t = t;
+        r->best.index = s;
+        r->best.sphere = sp;
+        r->best.found = true;
+      }
     }
   }
 }
 
-// Whether a candidate lies on the segment. The point sits just outside the
-// surface it lies on; a sphere blocks when the segment enters it in front of
-// the light.
-KERNEL_FUNCTION bool shadow_candidates_block(const shadow_ray* r, LOCAL const float4* spheres,
-                                    uint from, uint n) {
-  for (uint i = from; i < n; ++i) {
-    float sn, sf;
-    if (sphere_span(r->o, r->d, spheres[i], &sn, &sf) && sn > 0.0f && sn < r->seg) return true;
+// Whether a candidate of [from, n) lies on the segment. The point sits just
+// outside the surface it lies on; a sphere blocks when the segment enters it
+// in front of the light.
+KERNEL_FUNCTION bool shadow_candidates_block(const shadow_ray* r, const candidate_list* l,
+                                             uint from, uint n) {
+  for (uint i = from; i < n; i += CHUNK) {
+    const uint e = min(i + CHUNK, n);
+    const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
+    const float seg = r->seg;
+    int blocks = 0;
+    for (uint j = i; j < e; ++j) {
+      float sn = candidate_entry(ox, oy, oz, dx, dy, dz, l, j);
+      blocks |= (l->r[j] > 0.0f) & (sn > 0.0f) & (sn < seg);
+    }
+    if (blocks) return true;
   }
   return false;
 }
@@ -581,6 +637,12 @@ KERNEL_FUNCTION bool shadow_candidates_block(const shadow_ray* r, LOCAL const fl
 KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_local* sh,
                              const group_place* g, distance_ray* dr, shadow_ray* sr) {
   const uint base = g->sub * CANDIDATES;
+  candidate_list l;
+  l.x = sh->sphere_x + base;
+  l.y = sh->sphere_y + base;
+  l.z = sh->sphere_z + base;
+  l.r = sh->sphere_r + base;
+  l.index = sh->index + base;
   const uint runs = sh->runs[g->sub];
   const float3 apex = sh->cones[g->sub].apex;
   if (a->kind == RAYS_DISTANCE) {
@@ -591,7 +653,7 @@ KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_loc
       float cn, cf;
       if (sphere_span(dr->o, dr->d, sh->run_bound[g->sub * RUNS + j], &cn, &cf) && cf >= 0.0f &&
           cn <= search_limit(dr))
-        test_distance_candidates(dr, sh->spheres + base, sh->index + base, from, end);
+        test_distance_candidates(dr, &l, from, end);
       from = end;
     }
     return length(dr->o - apex) + search_limit(dr);
@@ -602,7 +664,7 @@ KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_loc
     const uint end = sh->run_end[g->sub * RUNS + j];
     float cn, cf;
     if (sphere_span(sr->o, sr->d, sh->run_bound[g->sub * RUNS + j], &cn, &cf) && cf > 0.0f &&
-        cn < sr->seg && shadow_candidates_block(sr, sh->spheres + base, from, end)) {
+        cn < sr->seg && shadow_candidates_block(sr, &l, from, end)) {
       sr->active = false;
       return -INFINITY;
     }
