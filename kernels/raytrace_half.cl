@@ -473,6 +473,30 @@ KERNEL_FUNCTION uint subs_reaching(LOCAL const group_local* sh, uint live, float
   return m;
 }
 
+// cone_reaches for the spheres (x[i], y[i], z[i], w[i]), i < n, one mark (1
+// or 0) each: the same test in scalars and without branches, so that a
+// compiler can test several spheres at once.
+KERNEL_FUNCTION void cone_marks(const ray_cone* k, LOCAL const float* x, LOCAL const float* y,
+                                LOCAL const float* z, LOCAL const float* w, LOCAL uint* mark,
+                                uint n) {
+  const float ax = k->apex.x, ay = k->apex.y, az = k->apex.z;
+  const float ux = k->axis.x, uy = k->axis.y, uz = k->axis.z;
+  const float cos_angle = k->cos_angle, sin_angle = k->sin_angle;
+  const float spread = k->spread, reach = k->reach;
+  for (uint i = 0; i < n; ++i) {
+    const float vx = x[i] - ax, vy = y[i] - ay, vz = z[i] - az;
+    const float vl = sqrt((vx * vx + vy * vy) + vz * vz);
+    const float r = FMA(1e-5f, vl, w[i] + spread) + 1e-6f;
+    const float a = (vx * ux + vy * uy) + vz * uz;
+    const float px = FMA(-a, ux, vx), py = FMA(-a, uy, vy), pz = FMA(-a, uz, vz);
+    const float p = sqrt((px * px + py * py) + pz * pz);
+    const float to_side = FMA(p, cos_angle, -(a * sin_angle));
+    const float to_cone = FMA(a, cos_angle, p * sin_angle) > 0.0f ? to_side : vl;
+    const int within_reach = !(vl - r > reach);
+    mark[i] = (uint)(within_reach & ((a >= vl * cos_angle) | (to_cone <= r)));
+  }
+}
+
 // Lists, from sh->next_cell on, the cells the group cone reaches, nearest
 // first, until the list is full or last_cell was looked at. Item 0 only.
 KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
@@ -523,16 +547,31 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
     if (*at < to && take == 0) break;  // full
     const float4 cell = LOAD_HALF4(c, a->cells);
     const uint first = count;
-    for (uint s = *at; s < *at + take; ++s) {
-      float4 sp = load_sphere(a->positions, s, cell, a->has_radius, a->default_radius);
-      if (cone_reaches(&cone, sp)) {
-        sh->sphere_x[base + count] = sp.x;
-        sh->sphere_y[base + count] = sp.y;
-        sh->sphere_z[base + count] = sp.z;
-        sh->sphere_r[base + count] = sp.w;
-        sh->index[base + count] = s;
-        ++count;
-      }
+    // The spheres are decoded into the free part of the list, marked by the
+    // cone test (side by side), then the marked ones are moved together.
+    LOCAL float* x = sh->sphere_x + base + count;
+    LOCAL float* y = sh->sphere_y + base + count;
+    LOCAL float* z = sh->sphere_z + base + count;
+    LOCAL float* w = sh->sphere_r + base + count;
+    LOCAL uint* mark = sh->index + base + count;
+    for (uint i = 0; i < take; ++i) {
+      float4 sp = load_sphere(a->positions, *at + i, cell, a->has_radius, a->default_radius);
+      x[i] = sp.x;
+      y[i] = sp.y;
+      z[i] = sp.z;
+      w[i] = sp.w;
+    }
+    cone_marks(&cone, x, y, z, w, mark, take);
+    for (uint i = 0; i < take; ++i) {
+      // Slots before i are read already: moving down overwrites nothing needed.
+      const uint to_slot = count - first;
+      const uint taken = mark[i];
+      x[to_slot] = x[i];
+      y[to_slot] = y[i];
+      z[to_slot] = z[i];
+      w[to_slot] = w[i];
+      mark[to_slot] = *at + i;
+      count += taken;
     }
     if (count > first) {
       sh->run_bound[k * RUNS + runs] = bound;
