@@ -265,7 +265,7 @@ KERNEL_FUNCTION void cone_close(ray_cone* k) {
 #define LOCAL_MEMORY 32768
 #endif
 // Bytes of the local record besides the candidate lists, rounded up.
-#define LOCAL_FIXED 8192
+#define LOCAL_FIXED 16384
 #define CANDIDATE_BYTES 20
 #define CANDIDATES_FIT ((LOCAL_MEMORY - LOCAL_FIXED) / (SUBS * CANDIDATE_BYTES))
 #define CANDIDATES (CANDIDATES_FIT > 1024 ? 1024 : (CANDIDATES_FIT < 8 ? 8 : CANDIDATES_FIT))
@@ -285,6 +285,8 @@ typedef struct {
   float keys[LIST_LENGTH];        // their distance from the group's apex
   uint cell_subs[LIST_LENGTH];    // bit k: sub-cone k reaches the cell
   float item_reach[GROUP_SIZE];   // how far each item's ray still matters
+  float4 ray_origin[GROUP_SIZE];     // each item's ray for the cones: origin, how far it matters
+  float4 ray_direction[GROUP_SIZE];  // its unit direction, and 1 when it is traced, else 0
   uint count[SUBS];               // candidates per sub-block
   uint runs[SUBS];                // runs per sub-block
   uint sub_left[SUBS];            // sub-block k has listed cells left
@@ -419,34 +421,41 @@ KERNEL_FUNCTION void load_shadow_ray(shadow_ray* r, uint id, uint count, float4 
   r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf > 0.0f && tn < r->seg;
 }
 
-// Ray `id` of the launch as its cone sees it. Shadow segments all end at the
-// light: their cone has its apex there and runs back towards the points.
-KERNEL_FUNCTION cone_ray cone_ray_of(const trace_args* a, uint id) {
+// The item's ray as its cone sees it. Shadow segments all end at the light:
+// their cone has its apex there and runs back towards the points.
+KERNEL_FUNCTION cone_ray cone_ray_of(const trace_args* a, const distance_ray* dr,
+                                     const shadow_ray* sr) {
   cone_ray c;
   if (a->kind == RAYS_DISTANCE) {
-    distance_ray q;
-    load_distance_ray(&q, id, a->count, a->bank, a->origins, a->directions,
-                      a->hits);
-    c.o = q.o;
-    c.d = q.d;
-    c.len = search_limit(&q);
-    c.active = q.active;
+    c.o = dr->o;
+    c.d = dr->d;
+    c.len = search_limit(dr);
+    c.active = dr->active;
   } else {
-    shadow_ray q;
-    load_shadow_ray(&q, id, a->count, a->bank, a->light, a->mask_bit, a->points);
     c.o = XYZ(a->light);
-    c.d = -q.d;
-    c.len = q.seg;
-    c.active = q.active;
+    c.d = -sr->d;
+    c.len = sr->seg;
+    c.active = sr->active;
   }
   return c;
 }
 
-// The cone of the launch's items [first, end); false when none is active.
-KERNEL_FUNCTION bool build_cone(const trace_args* a, uint first, uint end, ray_cone* k) {
+// Ray i of the group as its item left it in local memory.
+KERNEL_FUNCTION cone_ray group_ray(LOCAL const group_local* sh, uint i) {
+  const float4 o = sh->ray_origin[i], d = sh->ray_direction[i];
+  cone_ray c;
+  c.o = XYZ(o);
+  c.len = o.w;
+  c.d = XYZ(d);
+  c.active = d.w != 0.0f;
+  return c;
+}
+
+// The cone of the group's items [first, end); false when none is active.
+KERNEL_FUNCTION bool build_cone(LOCAL const group_local* sh, uint first, uint end, ray_cone* k) {
   cone_sums sums = {MAKE_FLOAT3(0.0f, 0.0f, 0.0f), MAKE_FLOAT3(0.0f, 0.0f, 0.0f), 0.0f};
   for (uint i = first; i < end; ++i) {
-    cone_ray q = cone_ray_of(a, i);
+    cone_ray q = group_ray(sh, i);
     if (!q.active) continue;
     sums.origin_sum += q.o;
     sums.direction_sum += q.d;
@@ -455,7 +464,7 @@ KERNEL_FUNCTION bool build_cone(const trace_args* a, uint first, uint end, ray_c
   if (sums.count == 0.0f) return false;
   cone_axis(k, &sums);
   for (uint i = first; i < end; ++i) {
-    cone_ray q = cone_ray_of(a, i);
+    cone_ray q = group_ray(sh, i);
     if (q.active) cone_take(k, q.o, q.d, q.len);
   }
   cone_close(k);
@@ -617,34 +626,35 @@ KERNEL_FUNCTION float candidate_entry(float ox, float oy, float oz, float dx, fl
 
 // Tests the ray against candidates [from, n). A sphere replaces the nearest
 // hit when it is nearer, or equally near with a lower index, so the result
-// does not depend on the order of the tests. Each chunk is first checked for
-// a sphere at least as near as the nearest hit, with the same arithmetic as
-// the update that follows only for chunks that have one.
+// does not depend on the order of the tests. The distances of a chunk are
+// computed side by side first (NaN for spheres not hit in front of the
+// origin, which every comparison rejects); only chunks with one at least as
+// near as the nearest hit are looked through.
 KERNEL_FUNCTION void test_distance_candidates(distance_ray* r, const candidate_list* l, uint from,
                                               uint n) {
+  float ts[CHUNK];
   for (uint i = from; i < n; i += CHUNK) {
-    const uint e = min(i + CHUNK, n);
+    const uint e = min(i + CHUNK, n) - i;
     const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
     const float len = r->len, best = r->best.t;
     int nearer = 0;
-    for (uint j = i; j < e; ++j) {
-      float sn = candidate_entry(ox, oy, oz, dx, dy, dz, l, j);
+    for (uint j = 0; j < e; ++j) {
+      const float sn = candidate_entry(ox, oy, oz, dx, dy, dz, l, i + j);
       // Compared in the record's unit, so that a hit carried over from an
       // earlier slice or bank is compared exactly as it was found.
-      float t = sn / len;
-      nearer |= (l->r[j] > 0.0f) & (sn > 0.0f) & (t <= best);
+      const float t = sn / len;
+      const int hit = (l->r[i + j] > 0.0f) & (sn > 0.0f);
+      ts[j] = hit ? t : NAN;
+      nearer |= hit & (t <= best);
     }
     if (!nearer) continue;
-    for (uint j = i; j < e; ++j) {
-      float4 sp = MAKE_FLOAT4(l->x[j], l->y[j], l->z[j], l->r[j]);
-      float sn, sf;
-      if (!sphere_span(r->o, r->d, sp, &sn, &sf) || !(sn > 0.0f)) continue;
-      float t = sn / r->len;
-      uint s = l->index[j];
+    for (uint j = 0; j < e; ++j) {
+      const float t = ts[j];
+      const uint s = l->index[i + j];
       if (t < r->best.t || (t == r->best.t && s < r->best.index)) {
         r->best.t = t;
         r->best.index = s;
-        r->best.sphere = sp;
+        r->best.sphere = MAKE_FLOAT4(l->x[i + j], l->y[i + j], l->z[i + j], l->r[i + j]);
         r->best.found = true;
       }
     }
@@ -717,19 +727,25 @@ KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_loc
 KERNEL_FUNCTION void trace_group(const trace_args* a, LOCAL group_local* sh, distance_ray* dr,
                         shadow_ray* sr) {
   const group_place g = place_in_group();
-  const uint group_first = ITEM_ID() - g.local_id;
   const bool first_of_sub = g.local_id == g.sub_first && g.sub_first < g.sub_end;
+  // Each item leaves its ray for the cones, which are built from local memory.
+  if (g.local_id < g.size) {
+    const cone_ray mine = cone_ray_of(a, dr, sr);
+    sh->ray_origin[g.local_id] = MAKE_FLOAT4(mine.o.x, mine.o.y, mine.o.z, mine.len);
+    sh->ray_direction[g.local_id] =
+        MAKE_FLOAT4(mine.d.x, mine.d.y, mine.d.z, mine.active ? 1.0f : 0.0f);
+  }
+  LOCAL_BARRIER();
   bool live = false;
   if (first_of_sub) {
     ray_cone k;
-    live = build_cone(a, group_first + g.sub_first, group_first + g.sub_end, &k);
+    live = build_cone(sh, g.sub_first, g.sub_end, &k);
     if (live) sh->cones[g.sub] = k;
   }
   if (g.local_id == 0) {
     ray_cone k;
     sh->live = 0;
-    sh->next_cell = build_cone(a, group_first, group_first + g.size, &k) ? a->first_cell
-                                                                         : a->last_cell + 1;
+    sh->next_cell = build_cone(sh, 0, g.size, &k) ? a->first_cell : a->last_cell + 1;
     sh->cones[SUBS] = k;
   }
   LOCAL_BARRIER();
