@@ -506,29 +506,51 @@ KERNEL_FUNCTION void cone_marks(const ray_cone* k, LOCAL const float* x, LOCAL c
   }
 }
 
+// Cells whose group cone test runs side by side; their records are decoded
+// into the candidate lists, which are empty while cells are listed.
+#define CELL_CHUNK (SUBS * CANDIDATES < 64 ? SUBS * CANDIDATES : 64)
+
 // Lists, from sh->next_cell on, the cells the group cone reaches, nearest
 // first, until the list is full or last_cell was looked at. Item 0 only.
 KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
-  ray_cone k = sh->cones[SUBS];
+  const ray_cone k = sh->cones[SUBS];
+  LOCAL float* x = sh->sphere_x;
+  LOCAL float* y = sh->sphere_y;
+  LOCAL float* z = sh->sphere_z;
+  LOCAL float* w = sh->sphere_r;
+  LOCAL uint* mark = sh->index;
   uint n = 0;
   uint c = sh->next_cell;
-  for (; c <= a->last_cell && n < LIST_LENGTH; ++c) {
-    float4 cell = load_cell(a->cells, c);
-    if (!cone_reaches(&k, cell)) continue;
-    uint subs = subs_reaching(sh, sh->live, cell);
-    if (subs == 0) continue;
-    float key = length(XYZ(cell) - k.apex) - cell.w;
-    uint j = n;
-    while (j > 0 && sh->keys[j - 1] > key) {
-      sh->keys[j] = sh->keys[j - 1];
-      sh->cells[j] = sh->cells[j - 1];
-      sh->cell_subs[j] = sh->cell_subs[j - 1];
-      --j;
+  while (c <= a->last_cell && n < LIST_LENGTH) {
+    const uint m = min((uint)CELL_CHUNK, a->last_cell - c + 1);
+    for (uint i = 0; i < m; ++i) {
+      const float4 cell = load_cell(a->cells, c + i);
+      x[i] = cell.x;
+      y[i] = cell.y;
+      z[i] = cell.z;
+      w[i] = cell.w;
     }
-    sh->keys[j] = key;
-    sh->cells[j] = c;
-    sh->cell_subs[j] = subs;
-    ++n;
+    cone_marks(&k, x, y, z, w, mark, m);
+    uint i = 0;
+    for (; i < m && n < LIST_LENGTH; ++i) {
+      if (!mark[i]) continue;
+      const float4 cell = MAKE_FLOAT4(x[i], y[i], z[i], w[i]);
+      uint subs = subs_reaching(sh, sh->live, cell);
+      if (subs == 0) continue;
+      float key = length(XYZ(cell) - k.apex) - cell.w;
+      uint j = n;
+      while (j > 0 && sh->keys[j - 1] > key) {
+        sh->keys[j] = sh->keys[j - 1];
+        sh->cells[j] = sh->cells[j - 1];
+        sh->cell_subs[j] = sh->cell_subs[j - 1];
+        --j;
+      }
+      sh->keys[j] = key;
+      sh->cells[j] = c + i;
+      sh->cell_subs[j] = subs;
+      ++n;
+    }
+    c += i;
   }
   sh->next_cell = c;
   sh->list_count = n;
