@@ -1,6 +1,7 @@
 // The culling of the distance and shadow kernels (bank bound, work-group and
 // sub-block cones, cell lists in nearest-first order, candidate lists in local
-// memory and their runs per cell, reaches that shrink) must never change a result: on rays
+// memory and their runs per cell, candidates tested a chunk at a time, reaches that
+// shrink) must never change a result: on rays
 // built to be hard for it, the culling kernels give exactly the records of
 // brute-force builds of the same sources that test every sphere of the range.
 #include <gtest/gtest.h>
@@ -346,6 +347,30 @@ TEST_F(gpu_culling_test, rays_among_more_cells_than_one_cell_list_holds) {
     for (test_sphere& s : c.spheres) s.radius *= 0.3f;
   const float no_offset[3] = {0, 0, 0};
   expect_culling_changes_nothing(cells, 7, no_offset, {0.05, 0.02, -1.5}, 5);
+}
+
+TEST_F(gpu_culling_test, equally_near_spheres_in_cells_taken_in_either_order) {
+  // Two cells hold the same 40 spheres (every value exact in binary16, so they
+  // decode to the same floats): equal distances, where the lower index must
+  // win. The cell of the higher indexes lies nearer the camera and is taken
+  // first; each cell's spheres fill several chunks of a candidate list.
+  std::vector<test_cell> cells = mixed_cells(0.0f);
+  test_cell far_cell{0.0f, 0.0f, 0.5f, {}}, near_cell{0.0f, 0.0f, -0.5f, {}};
+  for (int i = 0; i < 40; ++i) {
+    const test_sphere s{(i % 8) * 0.0625f - 0.25f, (i / 8) * 0.0625f - 0.125f, 0.0f, 0.03125f,
+                        1, 1, 1, 0};
+    far_cell.spheres.push_back(s);
+    near_cell.spheres.push_back(s);
+  }
+  cells.push_back(far_cell);
+  cells.push_back(near_cell);
+  const float no_offset[3] = {0, 0, 0};
+  for (uint32_t flags : {7u, 0u}) {
+    SCOPED_TRACE(flags);
+    expect_culling_changes_nothing(cells, flags, no_offset, {0.05, 0.02, -2.5}, 8);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(gpu_culling_test, local_memory_of_a_small_device_and_overflowing_candidate_lists) {
