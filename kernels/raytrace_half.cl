@@ -22,7 +22,11 @@
 //   cells its rays can reach and gathers the spheres in them that each part of
 //   the group can reach into local memory, decoded once (see "Work-groups");
 // - cells are taken nearest first, and each part of the group stops taking
-//   spheres beyond the nearest hits its rays have found.
+//   spheres beyond the nearest hits its rays have found;
+// - the loops over many cells, spheres or candidates are written in scalars
+//   without branches (a separate pass handles the rare outcome), so that a
+//   compiler that runs work-items one after the other on a CPU can still test
+//   several cells, spheres or candidates at once with vector instructions.
 
 #ifdef __OPENCL_VERSION__
 #pragma OPENCL FP_CONTRACT OFF
