@@ -27,6 +27,7 @@ struct bank_arrays {
 enum class bank_read_status {
   bank_read_ok,
   not_opened,        // the file cannot be opened
+  not_regular_file,  // a folder, a pipe, a device: never opened for reading
   no_header,         // shorter than a header
   shorter_than_counts,  // shorter than its header's counts announce
   read_failed,       // a read of the file failed
@@ -37,9 +38,10 @@ enum class bank_read_status {
 // Whether the header was read (and so is in the arrays' header), whatever came after.
 bool header_was_read(bank_read_status status);
 
-// Reads a whole bank file into the arrays. The header is stored as soon as it
-// is read; the arrays are sized from its counts only once the file's length
-// backs them.
+// Reads a whole bank file into the arrays. Only a regular file is read: a pipe
+// or a device could block the reader for ever or never end. The header is
+// stored as soon as it is read; the arrays are sized from its counts only once
+// the file's length backs them. After not_opened, errno tells why.
 bank_read_status read_bank_file(const std::string& file_name, bank_arrays& bank);
 
 // A short text for a failure, e.g. "cannot be opened" (empty for bank_read_ok).

@@ -87,6 +87,12 @@ void cpu_background(hit_record* hits, const ray_vector* directions, size_t pixel
   }
 }
 
+bool any_ray_to_trace(const hit_record* hits, size_t pixel_count) {
+  for (size_t pixel = 0; pixel < pixel_count; ++pixel)
+    if (hits[pixel].state == ray_to_trace) return true;
+  return false;
+}
+
 // The ray passes of one sample after the primary rays were made.
 int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
                  shadow_point* shadow_points, const std::vector<light_sample>& lights,
@@ -95,14 +101,14 @@ int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
   hit_record* hits = rays.hits;
   ray_vector* directions = rays.directions;
   ray_vector* origins = rays.origins;
-  const uint32_t total = static_cast<uint32_t>(lights.size());
+  const size_t total = lights.size();
   for (int32_t pass = 0; pass < max_recursion; ++pass) {
     int r = gpu.distance_pass(rays, cl_iter, pass);
     if (r != 0) return r;
     const uint32_t point_count =
         make_shadow_points(hits, directions, origins, pixel_count, shadow_points);
-    for (uint32_t first = 0; first < total; first += light_group_size) {
-      const uint32_t size = std::min(first + light_group_size, total) - first;
+    for (size_t first = 0; first < total; first += light_group_size) {
+      const uint32_t size = static_cast<uint32_t>(std::min<size_t>(first + light_group_size, total) - first);
       r = gpu.shadow_pass(shadow_points, static_cast<int32_t>(point_count), &lights[first],
                           static_cast<int32_t>(size), cl_iter, pass);
       if (r != 0) return r;
@@ -116,6 +122,11 @@ int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
                    rays.height, rays.width, material, first == 0,
                    first + light_group_size >= total);
     }
+    // The passes after this one could only trace rays that are left: once
+    // every ray has finished they would change nothing. Without light samples
+    // nothing is shaded, so every later pass would leave the picture as empty
+    // as this one.
+    if (total == 0 || !any_ray_to_trace(hits, pixel_count)) break;
   }
   return 0;
 }

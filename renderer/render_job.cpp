@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <iostream>
 
+#include "common/memory_limit.h"
 #include "renderer/config/background.h"
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/gpu/opencl_backend.h"
+#include "renderer/light_samples.h"
 #include "renderer/normal_pipeline.h"
 
 namespace {
@@ -31,6 +33,22 @@ bool refuse_unavailable_features() {
   return false;
 }
 
+constexpr uint64_t antialias_offset_bytes = 2 * sizeof(float);
+
+uint64_t mebibytes_rounded_up(uint64_t bytes) { return bytes / 1048576 + (bytes % 1048576 != 0); }
+
+// False after a message when count items of item_bytes each cannot fit the memory.
+bool count_fits_in_memory(const char* name, uint64_t count, uint64_t item_bytes,
+                          const char* items) {
+  const uint64_t needed = bytes_for(count, item_bytes);
+  const uint64_t usable = usable_memory_bytes();
+  if (needed <= usable) return true;
+  std::cout << "Error: " << name << " is too large: " << count << " " << items << " need "
+            << mebibytes_rounded_up(needed) << " MiB of memory, more than the "
+            << usable / 1048576 << " MiB available.\n";
+  return false;
+}
+
 bool picture_settings_usable() {
   const int32_t width = param_int("pic_width");
   const int32_t height = param_int("pic_height");
@@ -49,7 +67,16 @@ bool picture_settings_usable() {
     std::cout << "Error: antialias must be at least 1 (it is " << samples << ").\n";
     return false;
   }
-  return true;
+  // Counts that size arrays are weighed against the memory before any of them
+  // is made: a mistyped count must not take the machine's memory.
+  if (!count_fits_in_memory("antialias", static_cast<uint64_t>(samples), antialias_offset_bytes,
+                            "samples"))
+    return false;
+  uint64_t light_sample_count = 0;
+  for (const light_source& light : read_light_sources())
+    if (light.sample_count > 0) light_sample_count += static_cast<uint64_t>(light.sample_count);
+  return count_fits_in_memory("light_diffusion", light_sample_count, sizeof(light_sample),
+                              "light samples");
 }
 
 }  // namespace
