@@ -258,14 +258,7 @@ TEST(classic_plane_variations, EveryPlaneClassKeepsWhatLiesOutsideItsPlane) {
         const double kept_before = plane == plane_xy ? before.z : plane == plane_xz ? before.y : before.x;
         const double kept_after = plane == plane_xy ? p.z : plane == plane_xz ? p.y : p.x;
         EXPECT_PRED2(same_double, kept_after, kept_before);
-        EXPECT_PRED2(same_double, p.w, before.w);
-        EXPECT_EQ(p.red, before.red);
-        EXPECT_EQ(p.green, before.green);
-        EXPECT_EQ(p.blue, before.blue);
-        EXPECT_EQ(p.radius, before.radius);
-        EXPECT_EQ(p.reflection, before.reflection);
-        EXPECT_EQ(p.max_radius, before.max_radius);
-        EXPECT_EQ(p.draw, before.draw);
+        expect_fields_kept(p, before);
       }
     }
   }
@@ -274,21 +267,14 @@ TEST(classic_plane_variations, EveryPlaneClassKeepsWhatLiesOutsideItsPlane) {
 }
 
 TEST(classic_plane_variations, PlanesChooseTheClass) {
-  struct { uint32_t id; std::vector<double> numbers; uint32_t plane; const std::type_info& type; } cases[] = {
-      {id_swirl, {}, plane_xy, typeid(tf_swirl_xy)}, {id_swirl, {}, plane_xz, typeid(tf_swirl_xz)},
-      {id_swirl, {}, plane_yz, typeid(tf_swirl_yz)}, {id_power, {}, plane_xz, typeid(tf_power_xz)},
-      {id_power, {3}, plane_xy, typeid(tf_power)}, {id_waves, {1, 2, 3, 4}, plane_yz, typeid(tf_waves_yz)},
-      {id_waves, {1, 2}, plane_xy, typeid(tf_waves)}, {id_popcorn, {0.5}, plane_xz, typeid(tf_popcorn_xz)},
-      {id_popcorn, {0.5, 0.2}, plane_xy, typeid(tf_popcorn_xy)}, {id_popcorn, {0.5}, plane_none, typeid(tf_popcorn)},
-      {id_julia, {}, plane_yz, typeid(tf_julia_yz)}, {id_cosine, {}, plane_xy, typeid(tf_cosine_xy)},
-  };
-  for (auto& c : cases) {
-    xform map;
-    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane)) << c.id;
-    ASSERT_EQ(map.transforms.size(), 1u) << c.id;
-    const transform& made = *map.transforms[0];
-    EXPECT_EQ(typeid(made), c.type) << c.id << " plane " << c.plane;
-  }
+  expect_created_classes({
+      {id_swirl, {}, plane_xy, &typeid(tf_swirl_xy)}, {id_swirl, {}, plane_xz, &typeid(tf_swirl_xz)},
+      {id_swirl, {}, plane_yz, &typeid(tf_swirl_yz)}, {id_power, {}, plane_xz, &typeid(tf_power_xz)},
+      {id_power, {3}, plane_xy, &typeid(tf_power)}, {id_waves, {1, 2, 3, 4}, plane_yz, &typeid(tf_waves_yz)},
+      {id_waves, {1, 2}, plane_xy, &typeid(tf_waves)}, {id_popcorn, {0.5}, plane_xz, &typeid(tf_popcorn_xz)},
+      {id_popcorn, {0.5, 0.2}, plane_xy, &typeid(tf_popcorn_xy)}, {id_popcorn, {0.5}, plane_none, &typeid(tf_popcorn)},
+      {id_julia, {}, plane_yz, &typeid(tf_julia_yz)}, {id_cosine, {}, plane_xy, &typeid(tf_cosine_xy)},
+  });
   // Accepted, nothing appended: plane-only forms without a plane word, and plane
   // numbers beyond yz.
   struct { uint32_t id; std::vector<double> numbers; uint32_t plane; } nothing[] = {

@@ -128,27 +128,20 @@ TEST(classic_variations, SpaceFormsMatchTheReferenceValues) {
 }
 
 TEST(classic_variations, WithoutAPlaneWordTheSpaceClassIsCreated) {
-  struct { uint32_t id; std::vector<double> numbers; uint32_t plane; const std::type_info& type; } cases[] = {
-      {id_power, {2}, plane_none, typeid(tf_power)}, {id_power, {2}, plane_xz, typeid(tf_power)},
-      {id_sinusoidal, {}, plane_none, typeid(tf_sinusoidal)}, {id_asinusoidal, {}, plane_none, typeid(tf_asinusoidal)},
-      {id_spherical, {}, plane_none, typeid(tf_spherical)}, {id_swirl, {}, plane_none, typeid(tf_swirl)},
-      {id_horseshoe, {}, plane_none, typeid(tf_horseshoe)}, {id_polar, {}, plane_none, typeid(tf_polar)},
-      {id_handkerchief, {}, plane_none, typeid(tf_handkerchief)}, {id_heart, {}, plane_none, typeid(tf_heart)},
-      {id_disc, {}, plane_none, typeid(tf_disc)}, {id_spiral, {}, plane_none, typeid(tf_spiral)},
-      {id_hyperbolic, {}, plane_none, typeid(tf_hyperbolic)}, {id_diamond, {}, plane_none, typeid(tf_diamond)},
-      {id_ex, {}, plane_none, typeid(tf_ex)}, {id_julia, {}, plane_none, typeid(tf_julia)},
-      {id_bent, {}, plane_none, typeid(tf_bent)}, {id_waves, {1, 2}, plane_none, typeid(tf_waves)},
-      {id_waves, {1, 2}, plane_yz, typeid(tf_waves)}, {id_fisheye, {}, plane_none, typeid(tf_fisheye)},
-      {id_popcorn, {0.5}, plane_none, typeid(tf_popcorn)}, {id_exponential, {}, plane_none, typeid(tf_exponential)},
-      {id_cosine, {}, plane_none, typeid(tf_cosine)},
-  };
-  for (auto& c : cases) {
-    xform map;
-    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane)) << c.id;
-    ASSERT_EQ(map.transforms.size(), 1u) << c.id;
-    const transform& made = *map.transforms[0];
-    EXPECT_EQ(typeid(made), c.type) << c.id;
-  }
+  expect_created_classes({
+      {id_power, {2}, plane_none, &typeid(tf_power)}, {id_power, {2}, plane_xz, &typeid(tf_power)},
+      {id_sinusoidal, {}, plane_none, &typeid(tf_sinusoidal)}, {id_asinusoidal, {}, plane_none, &typeid(tf_asinusoidal)},
+      {id_spherical, {}, plane_none, &typeid(tf_spherical)}, {id_swirl, {}, plane_none, &typeid(tf_swirl)},
+      {id_horseshoe, {}, plane_none, &typeid(tf_horseshoe)}, {id_polar, {}, plane_none, &typeid(tf_polar)},
+      {id_handkerchief, {}, plane_none, &typeid(tf_handkerchief)}, {id_heart, {}, plane_none, &typeid(tf_heart)},
+      {id_disc, {}, plane_none, &typeid(tf_disc)}, {id_spiral, {}, plane_none, &typeid(tf_spiral)},
+      {id_hyperbolic, {}, plane_none, &typeid(tf_hyperbolic)}, {id_diamond, {}, plane_none, &typeid(tf_diamond)},
+      {id_ex, {}, plane_none, &typeid(tf_ex)}, {id_julia, {}, plane_none, &typeid(tf_julia)},
+      {id_bent, {}, plane_none, &typeid(tf_bent)}, {id_waves, {1, 2}, plane_none, &typeid(tf_waves)},
+      {id_waves, {1, 2}, plane_yz, &typeid(tf_waves)}, {id_fisheye, {}, plane_none, &typeid(tf_fisheye)},
+      {id_popcorn, {0.5}, plane_none, &typeid(tf_popcorn)}, {id_exponential, {}, plane_none, &typeid(tf_exponential)},
+      {id_cosine, {}, plane_none, &typeid(tf_cosine)},
+  });
 }
 
 TEST(classic_variations, AddersStoreTheirNumbersAndSkipTheIdentity) {

@@ -109,7 +109,7 @@ TEST(later_plane_variations, EveryPlaneClassKeepsTheRestOfThePoint) {
 }
 
 TEST(later_plane_variations, PlaneWordsChooseTheClassAndNoIdentityIsSkipped) {
-  struct { uint32_t id; std::vector<double> numbers; uint32_t plane; const std::type_info* type; } cases[] = {
+  expect_created_classes({
       {id_blob, {0, 0, 0}, plane_xz, &typeid(tf_blob_xz)}, {id_blob, {1, 1, 1}, plane_none, nullptr},
       {id_bubble, {}, plane_yz, &typeid(tf_bubble_yz)}, {id_cross, {}, plane_none, &typeid(tf_cross)},
       {id_cross, {}, plane_xy, &typeid(tf_cross_xy)}, {id_curl, {0, 0}, plane_xy, &typeid(tf_curl_xy)},
@@ -117,16 +117,7 @@ TEST(later_plane_variations, PlaneWordsChooseTheClassAndNoIdentityIsSkipped) {
       {id_fan, {0, 0}, plane_yz, &typeid(tf_fan_yz)}, {id_fan2, {0, 0}, plane_xy, &typeid(tf_fan2_xy)},
       {id_ngon, {1, 0, 0, 4}, plane_xz, &typeid(tf_ngon_xz)}, {id_pdj, {0, 0, 0, 0}, plane_yz, &typeid(tf_pdj_yz)},
       {id_pdj, {0, 0, 0, 0}, 9, nullptr},
-  };
-  for (auto& c : cases) {
-    xform map;
-    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane)) << c.id;
-    ASSERT_EQ(map.transforms.size(), c.type ? 1u : 0u) << c.id;
-    if (c.type) {
-      const transform& made = *map.transforms[0];
-      EXPECT_EQ(typeid(made), *c.type) << c.id;
-    }
-  }
+  });
   xform map;
   EXPECT_FALSE(add_transform(map, id_blob, {1, 2}, plane_xz));
   EXPECT_FALSE(add_transform(map, id_ngon, {1, 2, 3}, plane_xy));

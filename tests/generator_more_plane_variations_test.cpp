@@ -158,23 +158,14 @@ TEST(more_plane_variations, AddersStoreTheirFields) {
 }
 
 TEST(more_plane_variations, PlaneWordsChooseTheClass) {
-  struct { uint32_t id; std::vector<double> numbers; uint32_t plane; const std::type_info* type; } cases[] = {
+  expect_created_classes({
       {id_elliptic, {}, plane_none, &typeid(tf_elliptic)}, {id_elliptic, {}, plane_yz, &typeid(tf_elliptic_yz)},
       {id_splits, {1, 2}, plane_none, nullptr}, {id_splits, {1, 2}, plane_xz, &typeid(tf_splits_xz)},
       {id_splits, {1, 2, 3}, plane_xy, &typeid(tf_splits)}, {id_tangent, {}, plane_none, nullptr},
       {id_elliptic_kelbrin, {}, plane_xy, &typeid(tf_elliptic_kelbrin_xy)},
       {id_secant2, {0}, plane_xz, &typeid(tf_secant2_xz)}, {id_rings, {0}, plane_yz, &typeid(tf_rings_yz)},
       {id_bipolar, {1}, plane_none, nullptr},
-  };
-  for (auto& c : cases) {
-    xform map;
-    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane)) << c.id;
-    ASSERT_EQ(map.transforms.size(), c.type ? 1u : 0u) << c.id;
-    if (c.type) {
-      const transform& made = *map.transforms[0];
-      EXPECT_EQ(typeid(made), *c.type) << c.id;
-    }
-  }
+  });
   xform map;
   EXPECT_FALSE(add_transform(map, id_bipolar, {1, 2}, plane_xy));
   EXPECT_FALSE(add_transform(map, id_perspective, {1}, plane_xy));

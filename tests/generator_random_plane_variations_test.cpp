@@ -211,7 +211,7 @@ TEST(random_plane_variations, JulianFieldsAndPowerZero) {
 }
 
 TEST(random_plane_variations, PlaneWordsChooseTheClass) {
-  struct { uint32_t id; std::vector<double> numbers; uint32_t plane; const std::type_info* type; } cases[] = {
+  expect_created_classes({
       {id_arch, {}, plane_none, nullptr}, {id_arch, {}, plane_xy, &typeid(tf_arch_xy)},
       {id_blur, {}, plane_none, &typeid(tf_blur)}, {id_blur, {}, plane_xz, &typeid(tf_blur_xz)},
       {id_gaussian, {}, plane_none, &typeid(tf_gaussian)}, {id_gaussian, {}, plane_yz, &typeid(tf_gaussian_yz)},
@@ -221,16 +221,7 @@ TEST(random_plane_variations, PlaneWordsChooseTheClass) {
       {id_rays, {}, plane_yz, &typeid(tf_rays_yz)}, {id_square, {}, plane_xy, &typeid(tf_square_xy)},
       {id_twintrian, {}, plane_xz, &typeid(tf_twintrian_xz)}, {id_noise, {}, plane_yz, &typeid(tf_noise_yz)},
       {id_blade, {}, plane_xy, &typeid(tf_blade_xy)},
-  };
-  for (auto& c : cases) {
-    xform map;
-    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane)) << c.id;
-    ASSERT_EQ(map.transforms.size(), c.type ? 1u : 0u) << c.id;
-    if (c.type) {
-      const transform& made = *map.transforms[0];
-      EXPECT_EQ(typeid(made), *c.type) << c.id;
-    }
-  }
+  });
   xform map;
   EXPECT_FALSE(add_transform(map, id_pie, {1, 2}, plane_xy));
   EXPECT_FALSE(add_transform(map, id_radial_blur, {}, plane_xy));

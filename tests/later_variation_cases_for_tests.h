@@ -36,17 +36,6 @@ struct later_case {
   uint64_t end;
 };
 
-inline void expect_fields_kept(const ifs_point& p, const ifs_point& before) {
-  EXPECT_PRED2(same_double, p.w, before.w);
-  EXPECT_EQ(p.red, before.red);
-  EXPECT_EQ(p.green, before.green);
-  EXPECT_EQ(p.blue, before.blue);
-  EXPECT_EQ(p.radius, before.radius);
-  EXPECT_EQ(p.reflection, before.reflection);
-  EXPECT_EQ(p.max_radius, before.max_radius);
-  EXPECT_EQ(p.draw, before.draw);
-}
-
 inline void run_cases(const std::vector<later_case>& cases) {
   const uint64_t saved = rng_state;
   int row = 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "common/random.h"
@@ -37,6 +38,40 @@ inline ifs_point variation_test_point(double x, double y, double z) {
   return p;
 }
 
+// w, the colour, the radius and the flags: no variation touches them.
+inline void expect_fields_kept(const ifs_point& p, const ifs_point& before) {
+  EXPECT_PRED2(same_double, p.w, before.w);
+  EXPECT_EQ(p.red, before.red);
+  EXPECT_EQ(p.green, before.green);
+  EXPECT_EQ(p.blue, before.blue);
+  EXPECT_EQ(p.radius, before.radius);
+  EXPECT_EQ(p.reflection, before.reflection);
+  EXPECT_EQ(p.max_radius, before.max_radius);
+  EXPECT_EQ(p.draw, before.draw);
+}
+
+// A command and the class the factory must create for it (null: accepted, but
+// nothing appended).
+struct created_class_case {
+  uint32_t id;
+  std::vector<double> numbers;
+  uint32_t plane;
+  const std::type_info* type;
+};
+
+inline void expect_created_classes(const std::vector<created_class_case>& cases) {
+  for (const created_class_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "id " << c.id << " plane " << c.plane);
+    xform map;
+    ASSERT_TRUE(add_transform(map, c.id, c.numbers, c.plane));
+    ASSERT_EQ(map.transforms.size(), c.type ? 1u : 0u);
+    if (c.type) {
+      const transform& made = *map.transforms[0];
+      EXPECT_EQ(typeid(made), *c.type);
+    }
+  }
+}
+
 // Creates the transform through the factory, applies it once and compares
 // coordinates, the generator steps and the untouched fields.
 inline void check_variation_case(const variation_case& c, int row) {
@@ -54,12 +89,5 @@ inline void check_variation_case(const variation_case& c, int row) {
   uint64_t expected_state = c.seed;
   for (int i = 0; i < c.draws; ++i) expected_state = xorshift_step(expected_state);
   EXPECT_EQ(rng_state, expected_state);
-  EXPECT_PRED2(same_double, p.w, before.w);
-  EXPECT_EQ(p.red, before.red);
-  EXPECT_EQ(p.green, before.green);
-  EXPECT_EQ(p.blue, before.blue);
-  EXPECT_EQ(p.radius, before.radius);
-  EXPECT_EQ(p.reflection, before.reflection);
-  EXPECT_EQ(p.max_radius, before.max_radius);
-  EXPECT_EQ(p.draw, before.draw);
+  expect_fields_kept(p, before);
 }
