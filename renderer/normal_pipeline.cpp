@@ -13,6 +13,7 @@
 #include "renderer/light_samples.h"
 #include "renderer/picture_accumulation.h"
 #include "renderer/ray_buffers.h"
+#include "renderer/ray_tiles.h"
 #include "renderer/shading.h"
 
 namespace {
@@ -133,8 +134,14 @@ int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
 
 }  // namespace
 
-int render_sample(gpu_backend& gpu, float* sample_image, shadow_point* shadow_points,
+int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
                   const float offset[2], int32_t sample_index) {
+  // Everything drawn once per sample comes first, in the order of an untiled
+  // sample: light jitter, then depth of field. The bands then draw their camera
+  // shake in pixel order, one band after the other, so the stream sees the same
+  // draws as when the whole picture is one band. (A step that draws again
+  // after the passes, for every pixel, would take its draws from a copy of the
+  // stream moved past the whole picture's primary rays.)
   std::array<float, 4> p = param_float4("camera_position");
   std::array<float, 4> d = param_float4("camera_direction");
   if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
@@ -157,28 +164,41 @@ int render_sample(gpu_backend& gpu, float* sample_image, shadow_point* shadow_po
   const picture_geometry picture = read_picture_geometry();
   const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view,
                                                picture.total_width, picture.total_height);
-  const size_t pixel_count = static_cast<size_t>(picture.width) * picture.height;
-  make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake"),
-                    ray_buffers.directions, ray_buffers.origins);
-  start_primary_hits(ray_buffers.hits, pixel_count);
-  const sample_rays rays{ray_buffers.directions, ray_buffers.origins, ray_buffers.hits,
-                         picture.width, picture.height};
+  const float camera_shake = param_float("camera_shake");
+  const int32_t band_rows = tile_rows(picture.width, picture.height, tile_pixel_limit);
 
-  int result;
-  try {
-    gpu.begin_sample(rays);
-    result = trace_passes(gpu, rays, sample_image, shadow_points, lights, material, max_recursion,
-                          cl_iter);
-  } catch (...) {
-    // The error goes on to main; the sample's device resources must not outlive it.
+  for (int32_t first_row = 0; first_row < picture.height; first_row += band_rows) {
+    picture_geometry band = picture;
+    band.height = std::min(band_rows, picture.height - first_row);
+    band.height_offset = picture.height_offset + first_row;
+    const size_t pixel_count = static_cast<size_t>(band.width) * static_cast<size_t>(band.height);
+
+    std::fill(tile.sample_image.begin(), tile.sample_image.begin() + 4 * pixel_count, 0.0f);
+    make_primary_rays(basis, band, offset, p.data(), camera_shake, ray_buffers.directions,
+                      ray_buffers.origins);
+    start_primary_hits(ray_buffers.hits, pixel_count);
+    const sample_rays rays{ray_buffers.directions, ray_buffers.origins, ray_buffers.hits,
+                           band.width, band.height};
+
+    int result;
     try {
-      gpu.end_sample();
+      gpu.begin_sample(rays);
+      result = trace_passes(gpu, rays, tile.sample_image.data(), tile.shadow_points.data(), lights,
+                            material, max_recursion, cl_iter);
     } catch (...) {
+      // The error goes on to main; the band's device resources must not outlive it.
+      try {
+        gpu.end_sample();
+      } catch (...) {
+      }
+      throw;
     }
-    throw;
+    gpu.end_sample();
+    if (result != 0) return result;
+    accumulate_sample(accumulation + 4 * static_cast<size_t>(first_row) * band.width,
+                      tile.sample_image.data(), pixel_count);
   }
-  gpu.end_sample();
-  return result;
+  return 0;
 }
 
 int render_image(const std::string& output_file, gpu_backend& gpu) {
@@ -187,20 +207,21 @@ int render_image(const std::string& output_file, gpu_backend& gpu) {
   const float sharpness = param_float("aa_sharpness");
   const int32_t height = param_int("pic_height");
   const int32_t width = param_int("pic_width");
-  const size_t pixel_count = static_cast<size_t>(width) * height;
+  const size_t pixel_count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t band_pixels =
+      static_cast<size_t>(width) * static_cast<size_t>(tile_rows(width, height, tile_pixel_limit));
 
   std::vector<float> accumulation(4 * pixel_count, 0.0f);
-  std::vector<float> sample_image(4 * pixel_count);
-  std::vector<shadow_point> shadow_points(pixel_count);
+  tile_buffers tile;
+  tile.sample_image.resize(4 * band_pixels);
+  tile.shadow_points.resize(band_pixels);
   const std::vector<float> offsets = antialias_offsets(samples, sharpness);
-  alloc_ray_buffers(static_cast<int>(pixel_count));
+  alloc_ray_buffers(static_cast<int>(band_pixels));
 
   for (int32_t i = 0; i < samples; ++i) {
-    std::fill(sample_image.begin(), sample_image.end(), 0.0f);
     std::cout << "aa " << i << "\n" << std::flush;
-    int r = render_sample(gpu, sample_image.data(), shadow_points.data(), &offsets[2 * i], i);
+    int r = render_sample(gpu, accumulation.data(), tile, &offsets[2 * i], i);
     if (r != 0) return r;
-    accumulate_sample(accumulation.data(), sample_image.data(), pixel_count);
   }
   finish_picture(accumulation.data(), pixel_count, samples, gamma);
   // A picture that could not be written is a failed run (the writer said why).

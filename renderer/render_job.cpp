@@ -11,6 +11,7 @@
 #include "renderer/gpu/opencl_backend.h"
 #include "renderer/light_samples.h"
 #include "renderer/normal_pipeline.h"
+#include "renderer/ray_tiles.h"
 
 namespace {
 
@@ -57,9 +58,13 @@ bool picture_settings_usable() {
               << " and " << height << ").\n";
     return false;
   }
-  // Pixel indexes and the device's global work size are 32-bit.
-  if (static_cast<int64_t>(width) * height > INT32_MAX / 48) {
-    std::cout << "Error: a picture of " << width << " x " << height << " pixels is too large.\n";
+  // The rays are traced in bands of a fixed size; the picture itself must fit.
+  const uint64_t needed = picture_memory_bytes(width, height, tile_pixel_limit);
+  const uint64_t usable = usable_memory_bytes();
+  if (needed > usable) {
+    std::cout << "Error: a picture of " << width << " x " << height
+              << " pixels is too large: it needs " << mebibytes_rounded_up(needed)
+              << " MiB of memory, more than the " << usable / 1048576 << " MiB available.\n";
     return false;
   }
   const int32_t samples = param_int("antialias");

@@ -158,3 +158,36 @@ TEST(RenderRobustness, HugeRecursionEndsWhenNoRayIsLeft) {
     EXPECT_EQ(read_file(f.file("out.png")), read_file(f.file("bounded.png"))) << diffusion;
   }
 }
+
+// A picture of more than 2^31 / 48 pixels (once refused for 32-bit indexes) is
+// rendered in bands within 2.5 GB of address space, where tracing it at once
+// would take about 8 GB; a picture that cannot fit is refused with its needs.
+TEST(RenderRobustness, LargePicturesRenderInBoundedMemory) {
+  render_folder f;
+  write_text_file(f.file("banks.txt"), "");
+  parameters p = base_parameters();
+  p["pic_width"] = "9000";
+  p["pic_height"] = "5000";
+  p["background_solid_color"] = "0.25,0.5,0.75,1";
+  const run_result r = f.render(p, "banks.txt", "out.png", "0", {120, 2500ul << 20});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "aa 0\n");
+  raster_image image;
+  ASSERT_TRUE(read_png(f.file("out.png"), image));
+  EXPECT_EQ(image.width, 9000);
+  EXPECT_EQ(image.height, 5000);
+  for (int row : {0, 2500, 4999})
+    for (int column : {0, 4500, 8999}) {
+      const uint8_t* px = &image.rows[row][4 * column];
+      EXPECT_EQ((std::array<int, 4>{px[0], px[1], px[2], px[3]}), (std::array<int, 4>{63, 127, 191, 255}));
+    }
+  release_raster_image(image);
+
+  p["pic_width"] = p["pic_height"] = "100000";
+  const run_result refused = f.render(p, "banks.txt", "big.png", "0", {time_limit_seconds, 1ul << 30});
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.output,
+            "Error: a picture of 100000 x 100000 pixels is too large: it needs 153321 MiB of "
+            "memory, more than the 1024 MiB available.\n");
+  EXPECT_FALSE(std::filesystem::exists(f.file("big.png")));
+}
