@@ -34,10 +34,6 @@ bool cell_ends_fit(const uint32_t* cell_ends, uint32_t cell_count, uint32_t sphe
   return previous == sphere_count;
 }
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 bool header_was_read(bank_read_status status) {
@@ -45,7 +41,7 @@ bool header_was_read(bank_read_status status) {
          status != bank_read_status::no_header;
 }
 
-bank_read_status read_bank_file(const std::string& file_name, bank_arrays& bank) {
+bank_read_status open_bank_file(const std::string& file_name, bank_header& header, bank_file& file) {
   using enum bank_read_status;
   // Opening without blocking: a FIFO without a writer would otherwise wait in
   // open itself. Its kind is known before anything is read.
@@ -57,18 +53,35 @@ bank_read_status read_bank_file(const std::string& file_name, bank_arrays& bank)
     close(descriptor);
     return not_regular_file;
   }
-  std::unique_ptr<std::FILE, file_closer> file(fdopen(descriptor, "rb"));
+  file.reset(fdopen(descriptor, "rb"));
   if (!file) {
     close(descriptor);
     return read_failed;
   }
-  if (!read_block(file.get(), &bank.header, sizeof bank.header)) return no_header;
-  const bank_header& header = bank.header;
+  if (!read_block(file.get(), &header, sizeof header)) return no_header;
 
   // Trust the counts only as far as the file's length backs them, before any
   // allocation is sized from them.
-  if (static_cast<uint64_t>(file_status.st_size) < bank_file_size(header))
-    return shorter_than_counts;
+  if (static_cast<uint64_t>(file_status.st_size) < bank_file_size(header)) return shorter_than_counts;
+  return bank_read_ok;
+}
+
+bank_read_status read_bank_cells(std::FILE* file, const bank_header& header, uint64_t* cells,
+                                 uint32_t* cell_ends) {
+  using enum bank_read_status;
+  if (!read_block(file, cells, uint64_t{header.cell_count} * 8) ||
+      !read_block(file, cell_ends, uint64_t{header.cell_count} * 4))
+    return read_failed;
+  if (!cell_ends_fit(cell_ends, header.cell_count, header.sphere_count)) return cell_ends_unfit;
+  return bank_read_ok;
+}
+
+bank_read_status read_bank_file(const std::string& file_name, bank_arrays& bank) {
+  using enum bank_read_status;
+  bank_file file;
+  const bank_read_status opened = open_bank_file(file_name, bank.header, file);
+  if (opened != bank_read_ok) return opened;
+  const bank_header& header = bank.header;
 
   const uint64_t cells_wanted = header.cell_count;
   const uint64_t sphere_halves = uint64_t{sphere_record_length(header.flags)} * header.sphere_count;
@@ -92,13 +105,11 @@ bank_read_status read_bank_file(const std::string& file_name, bank_arrays& bank)
       (extra_halves != 0 && !allocate_if_absent(bank.extras, bank.cap_extra_halves)))
     return out_of_memory;
 
-  if (!read_block(file.get(), bank.cells.get(), cells_wanted * 8) ||
-      !read_block(file.get(), bank.cell_ends.get(), cells_wanted * 4) ||
-      !read_block(file.get(), bank.spheres.get(), sphere_halves * 2) ||
+  const bank_read_status cells = read_bank_cells(file.get(), header, bank.cells.get(), bank.cell_ends.get());
+  if (cells != bank_read_ok) return cells;
+  if (!read_block(file.get(), bank.spheres.get(), sphere_halves * 2) ||
       (extra_halves != 0 && !read_block(file.get(), bank.extras.get(), extra_halves * 2)))
     return read_failed;
-  if (!cell_ends_fit(bank.cell_ends.get(), header.cell_count, header.sphere_count))
-    return cell_ends_unfit;
   return bank_read_ok;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -38,10 +39,26 @@ enum class bank_read_status {
 // Whether the header was read (and so is in the arrays' header), whatever came after.
 bool header_was_read(bank_read_status status);
 
-// Reads a whole bank file into the arrays. Only a regular file is read: a pipe
-// or a device could block the reader for ever or never end. The header is
-// stored as soon as it is read; the arrays are sized from its counts only once
-// the file's length backs them. After not_opened, errno tells why.
+struct bank_file_closer {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// A bank file open for reading; closed when it goes.
+using bank_file = std::unique_ptr<std::FILE, bank_file_closer>;
+
+// The first steps of every read: opens the file and reads its header, and checks
+// the file's length against the header's counts. Only a regular file is read: a
+// pipe or a device could block the reader for ever or never end. After
+// not_opened, errno tells why. On bank_read_ok the file stands
+// at the first cell record.
+bank_read_status open_bank_file(const std::string& file_name, bank_header& header, bank_file& file);
+// The next step: reads the header's cell records and cell ends, and checks that
+// the ends rise to the sphere count. The sphere records follow.
+bank_read_status read_bank_cells(std::FILE* file, const bank_header& header, uint64_t* cells,
+                                 uint32_t* cell_ends);
+
+// Reads a whole bank file into the arrays. The header is stored as soon as it
+// is read; the arrays are sized from its counts only once the file's length
+// backs them.
 bank_read_status read_bank_file(const std::string& file_name, bank_arrays& bank);
 
 // A short text for a failure, e.g. "cannot be opened" (empty for bank_read_ok).

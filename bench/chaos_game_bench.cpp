@@ -1,6 +1,7 @@
 // Speed of the chaos-game loop and the sphere map on a three-map scene at
 // sphere_packing 200: recorded iterations per second with and without the
-// insertion into the sphere map, spheres created, pool and cache bytes per sphere.
+// insertion into the sphere map, spheres created, pool bytes per sphere (the
+// loop's side by side with a plain hash-map loop: chaos_game_vs_plain_bench).
 // Usage: chaos_game_bench [ITERATIONS [SPHERE_PACKING [SCENE]]]   (default
 // 10,000,000, 200 and affine; a larger packing gives a larger map). SCENE is
 // affine (scale, rotation, translation) or variations (the same affine maps
@@ -122,9 +123,6 @@ int main(int argc, char** argv) {
   std::printf("spheres created:                    %u in %u cells\n", sphere_map.sphere_count, sphere_map.cell_count);
   std::printf("pool memory taken:                  %.1f MiB, %.1f bytes per sphere\n", pool_bytes / 1048576.0,
               pool_bytes / spheres);
-  const double cache_bytes = static_cast<double>(sphere_map.leaf_cache.size() * sizeof(leaf_cache_entry));
-  std::printf("leaf cache:                         %.1f MiB, %.1f bytes per sphere\n", cache_bytes / 1048576.0,
-              cache_bytes / spheres);
   std::printf("pool records in use:                %.1f bytes per sphere (%u nodes, %u leaves)\n",
               used_bytes / spheres, sphere_map.nodes.last + 1, sphere_map.leaves.last + 1);
   map_free();

@@ -156,23 +156,32 @@ bound_sphere bounding_sphere(const cell_record* cells, uint32_t cell_count) {
   return bound;
 }
 
-bool write_map_bank(const std::string& bank_file) {
-  bank_header header{};
+map_bank build_map_bank() {
+  map_bank bank;
+  bank_header& header = bank.header;
   header.cell_count = sphere_map.cell_count;
   header.sphere_count = sphere_map.sphere_count;
   bank_statistics(header);
-  const uint32_t sphere_length = sphere_record_length(header.flags);
   const uint32_t extra_length = extra_record_length(header.flags);
-  std::vector<cell_record> cells(header.cell_count);
-  std::vector<cell_end> cell_ends(header.cell_count);
-  std::vector<uint16_t> spheres(uint64_t{sphere_length} * header.sphere_count);
-  std::vector<uint16_t> extras(uint64_t{extra_length} * header.sphere_count);
-  export_map(cells.data(), cell_ends.data(), spheres.data(), extra_length ? extras.data() : nullptr, header.flags);
-  const bound_sphere bound = bounding_sphere(cells.data(), header.cell_count);
+  bank.cells.resize(header.cell_count);
+  bank.cell_ends.resize(header.cell_count);
+  bank.spheres.resize(uint64_t{sphere_record_length(header.flags)} * header.sphere_count);
+  bank.extras.resize(uint64_t{extra_length} * header.sphere_count);
+  export_map(bank.cells.data(), bank.cell_ends.data(), bank.spheres.data(),
+             extra_length ? bank.extras.data() : nullptr, header.flags);
+  const bound_sphere bound = bounding_sphere(bank.cells.data(), header.cell_count);
   header.bound_center[0] = bound.x;
   header.bound_center[1] = bound.y;
   header.bound_center[2] = bound.z;
   header.bound_radius = bound.radius;
-  return write_bank(bank_file, header, sphere_length, extra_length, cells.data(), cell_ends.data(), spheres.data(),
-                    extra_length ? extras.data() : nullptr);
+  return bank;
 }
+
+bool write_map_bank(const std::string& bank_file, const map_bank& bank) {
+  const uint32_t extra_length = extra_record_length(bank.header.flags);
+  return write_bank(bank_file, bank.header, sphere_record_length(bank.header.flags), extra_length,
+                    bank.cells.data(), bank.cell_ends.data(), bank.spheres.data(),
+                    extra_length ? bank.extras.data() : nullptr);
+}
+
+bool write_map_bank(const std::string& bank_file) { return write_map_bank(bank_file, build_map_bank()); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bank/sphere_bank_file.h"
 
@@ -25,6 +26,17 @@ bound_sphere bounding_sphere(const cell_record* cells, uint32_t cell_count);
 // One step of the export's jitter generator: a value in [-0.5, 0.5].
 float jitter_step(uint32_t& state);
 
-// Statistics, arrays, bounding sphere and file, in that order: the bank of the
-// filled map. False when the file was not written.
+// The bank of the filled map held in memory: header and the four arrays.
+struct map_bank {
+  bank_header header{};
+  std::vector<cell_record> cells;
+  std::vector<cell_end> cell_ends;
+  std::vector<uint16_t> spheres;
+  std::vector<uint16_t> extras;  // empty when the flags give no extra record
+};
+// Statistics, arrays and bounding sphere, in that order.
+map_bank build_map_bank();
+// Writes a built bank; false when the file was not written.
+bool write_map_bank(const std::string& bank_file, const map_bank& bank);
+// Builds the bank of the filled map and writes it.
 bool write_map_bank(const std::string& bank_file);

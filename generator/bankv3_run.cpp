@@ -1,15 +1,15 @@
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "common/parameter_table.h"
 #include "generator/bank_export.h"
 #include "generator/chaos_game.h"
 #include "generator/generator_modes.h"
 #include "generator/generator_settings.h"
+#include "generator/map_scope.h"
 #include "generator/script/scene_settings.h"
 #include "generator/script/script_file.h"
-#include "generator/sphere_map.h"
+#include "generator/text_export.h"
 #include "generator/transforms/xform.h"
 
 bool run_bankv3() {
@@ -36,24 +36,14 @@ bool run_bankv3() {
   const double base_sphere_radius = get_parameter_number("base_sphere_radius");
   const double sphere_distortion = get_parameter_number("sphere_distortion");
 
-  // The map's pools are released on every way out, exceptions included.
-  struct map_release {
-    ~map_release() { map_free(); }
-  } release_map_on_exit;
-  map_init(sphere_packing, bounding_sphere_factor, sphere_distortion);
-  sphere_map.slice_index = settings.slice_index;
-  sphere_map.slice_count = settings.slice_count;
-
+  const map_scope map(sphere_packing, bounding_sphere_factor, sphere_distortion, settings.slice_index,
+                      settings.slice_count);
   run_chaos_game(base_sphere_radius);
 
-  const bool written = write_map_bank(settings.bank_file);
-  if (written) {
-    const std::string format = get_parameter_text("outputformat");
-    if (format == "xyz" || format == "xyzw" || format == "xyzrgb" || format == "xyzwrgb") {
-      if (settings.slice_index == 0) std::cout << "Text export " << format << " is not available in this build.\n";
-    } else if (!format.empty() && settings.slice_index == 0) {
-      std::cout << "Unknown ouputformat " << format << "\n";
-    }
-  }
-  return written;
+  const map_bank bank = build_map_bank();
+  if (!write_map_bank(settings.bank_file, bank)) return false;
+  const std::string format = get_parameter_text("outputformat");
+  if (const text_export_writer export_text = find_text_export(format)) return export_text(bank, settings.bank_file);
+  if (!format.empty() && settings.slice_index == 0) std::cout << "Unknown ouputformat " << format << "\n";
+  return true;
 }

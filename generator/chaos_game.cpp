@@ -1,27 +1,93 @@
 #include "generator/chaos_game.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <cmath>
-#include <cstring>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "common/parameter_table.h"
 #include "common/random.h"
 #include "generator/generator_settings.h"
+#include "generator/parallel_insertion.h"
 #include "generator/sphere_map.h"
+#include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
 
+chaos_loop_options chaos_loop;
+
 namespace {
+
+// The choice of the next map as thresholds on the raw generator state: walking
+// the table subtracts the probabilities from u, and since every subtraction (and
+// the conversion of the state to u) never decreases as the state grows, the
+// position the walk stops at never decreases either. Position k is passed once
+// the state reaches thresholds[k]; the position past the table means map 0.
+constexpr uint32_t max_threshold_entries = 32;
+
+struct map_choice {
+  uint32_t threshold_count = 0;              // thresholds that some state reaches
+  uint64_t thresholds[max_threshold_entries];
+  uint32_t targets[max_threshold_entries + 1];  // map index of each position
+};
+
+// The position where the table walk stops for state s.
+uint32_t walk_position(const choice_table_ref& table, uint64_t s) {
+  double u = rng_unit(s);
+  for (uint32_t i = 0; i < table.size(); ++i) {
+    u -= table[i].probability;
+    if (!(u > 0.0)) return i;
+  }
+  return static_cast<uint32_t>(table.size());
+}
+
+// False when the table is too long for thresholds (the walk serves then).
+bool build_choice(const choice_table_ref& table, map_choice& choice) {
+  if (table.size() > max_threshold_entries) return false;
+  const uint32_t entries = static_cast<uint32_t>(table.size());
+  for (uint32_t k = 0; k < entries; ++k) choice.targets[k] = table[k].map_index;
+  choice.targets[entries] = 0;
+  choice.threshold_count = 0;
+  for (uint32_t k = 0; k < entries; ++k) {
+    if (walk_position(table, UINT64_MAX) <= k) break;
+    uint64_t low = 0, high = UINT64_MAX;  // the first state past position k lies in [low, high]
+    while (low < high) {
+      const uint64_t middle = low + (high - low) / 2;
+      if (walk_position(table, middle) > k) high = middle;
+      else low = middle + 1;
+    }
+    choice.thresholds[choice.threshold_count++] = low;
+  }
+  return true;
+}
+
+inline uint32_t chosen_map(const map_choice& choice, uint64_t s) {
+  uint32_t position = 0;
+  for (uint32_t k = 0; k < choice.threshold_count; ++k) position += s >= choice.thresholds[k];
+  return choice.targets[position];
+}
 
 // A map as the loop sees it: plain pointers into the model, gathered once so
 // that a step does no container work.
 struct map_view {
-  const choice_entry* choices;
-  uint32_t choice_count;
+  const choice_table_ref* table;
+  bool by_threshold;
+  map_choice choice;
   transform* const* transforms;
   uint32_t transform_count;
   uint32_t grow_mode;
 };
+
+uint32_t next_map(const map_view& from, uint64_t s) {
+  if (from.by_threshold) return chosen_map(from.choice, s);
+  const uint32_t position = walk_position(*from.table, s);
+  return position < from.table->size() ? (*from.table)[position].map_index : 0;
+}
 
 // Runs a list with the skip counts of its transforms (read as signed). A count
 // that would not move forward (a block never closed) ends the list instead of
@@ -42,49 +108,182 @@ uint32_t warm_up_count() {
   return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
 }
 
-// Merges the recorded samples into the sphere map a few steps after they were
-// drawn, in the order drawn, so the map comes out exactly as with direct
-// insertion. The delay lets the memory the merge needs be fetched while the next
-// steps are computed: insertion into a large map is bound by memory latency.
-class sample_pipeline {
- public:
-  void insert(const ifs_point& point, uint32_t grow_mode) {
-    int16_t keys[6];
-    if (!sample_keys(point, keys)) return;
-    if (head_ - tail_ == depth) merge_oldest();
-    entry& e = ring_[head_ & mask];
-    std::memcpy(e.keys, keys, sizeof keys);
-    e.point = point;
-    e.grow_mode = grow_mode;
-    prefetch_keys(keys);
-    ++head_;
-    if (head_ - tail_ > depth / 2) prefetch_leaf(ring_[(head_ - depth / 2) & mask].keys);
-  }
-  void drain() {
-    while (tail_ != head_) merge_oldest();
-  }
-
- private:
-  static constexpr uint32_t depth = 16, mask = depth - 1;
-  struct entry {
-    int16_t keys[6];
-    uint32_t grow_mode;
-    ifs_point point;
-  };
-  void merge_oldest() {
-    const entry& e = ring_[tail_ & mask];
-    merge_sample(e.keys, e.point, e.grow_mode);
-    ++tail_;
-  }
-  entry ring_[depth];
-  uint64_t head_ = 0, tail_ = 0;
-};
-
 std::vector<transform*> raw_pointers(const std::vector<std::unique_ptr<transform>>& list) {
   std::vector<transform*> pointers;
   pointers.reserve(list.size());
   for (const auto& t : list) pointers.push_back(t.get());
   return pointers;
+}
+
+// A map made only of simple transforms, as straight-line arithmetic: on every
+// axis p := p * scale + shift per step, then the colour and the draw flag it
+// leaves. A scale followed by a translate is one step, which is the same
+// arithmetic; a lone scale adds -0 and a lone translate multiplies by 1, both
+// exact. Maps with fewer steps than the longest start with identity steps.
+constexpr uint32_t max_inline_steps = 4;
+
+struct inline_map {
+  double scale[max_inline_steps][3];
+  double shift[max_inline_steps][3];
+  uint32_t step_count = 0;
+  bool sets_colour = false, sets_draw = false, draw = true;
+  float colour[3] = {0, 0, 0};
+  uint32_t grow_mode = 0;
+};
+
+bool inline_form(const std::vector<std::unique_ptr<transform>>& list, inline_map& map) {
+  bool shift_open = false;  // the last step multiplies only: a translate can join it
+  auto add_step = [&](const double (&scale)[3], const double (&shift)[3]) {
+    if (map.step_count == max_inline_steps) return false;
+    for (int a = 0; a < 3; ++a) {
+      map.scale[map.step_count][a] = scale[a];
+      map.shift[map.step_count][a] = shift[a];
+    }
+    ++map.step_count;
+    return true;
+  };
+  for (const auto& t : list) {
+    if (const auto* s = dynamic_cast<const tf_scale*>(t.get())) {
+      if (!add_step({s->sx, s->sy, s->sz}, {-0.0, -0.0, -0.0})) return false;
+      shift_open = true;
+    } else if (const auto* tr = dynamic_cast<const tf_translate*>(t.get())) {
+      if (shift_open) {
+        double* shift = map.shift[map.step_count - 1];
+        shift[0] = tr->tx; shift[1] = tr->ty; shift[2] = tr->tz;
+      } else if (!add_step({1.0, 1.0, 1.0}, {tr->tx, tr->ty, tr->tz})) {
+        return false;
+      }
+      shift_open = false;
+    } else if (const auto* l = dynamic_cast<const tf_linear*>(t.get())) {
+      if (!add_step({l->sx, l->sy, l->sz}, {l->tx, l->ty, l->tz})) return false;
+      shift_open = false;
+    } else if (const auto* c = dynamic_cast<const tf_color_rgb*>(t.get())) {
+      map.sets_colour = true;
+      map.colour[0] = c->red; map.colour[1] = c->green; map.colour[2] = c->blue;
+    } else if (const auto* d = dynamic_cast<const tf_drawsphere*>(t.get())) {
+      map.sets_draw = true;
+      map.draw = d->draw;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Pads a map with identity steps in front to `steps` steps.
+void pad_steps(inline_map& map, uint32_t steps) {
+  const uint32_t missing = steps - map.step_count;
+  for (int32_t i = static_cast<int32_t>(map.step_count) - 1; i >= 0; --i)
+    for (int a = 0; a < 3; ++a) {
+      map.scale[i + missing][a] = map.scale[i][a];
+      map.shift[i + missing][a] = map.shift[i][a];
+    }
+  for (uint32_t i = 0; i < missing; ++i)
+    for (int a = 0; a < 3; ++a) {
+      map.scale[i][a] = 1.0;
+      map.shift[i][a] = -0.0;
+    }
+  map.step_count = steps;
+}
+
+template <uint32_t steps>
+inline void run_inline(const inline_map& map, ifs_point& p) {
+  for (uint32_t i = 0; i < steps; ++i) {
+    p.x = p.x * map.scale[i][0] + map.shift[i][0];
+    p.y = p.y * map.scale[i][1] + map.shift[i][1];
+    p.z = p.z * map.scale[i][2] + map.shift[i][2];
+  }
+  if (map.sets_colour) {
+    p.red = map.colour[0]; p.green = map.colour[1]; p.blue = map.colour[2];
+  }
+  if (map.sets_draw) p.draw = map.draw;
+}
+
+// Where the loop's samples go: straight into the sphere map in runs (merged in
+// draw order, which lets the merge fetch ahead), or to the inserter threads.
+class sample_sink {
+ public:
+  explicit sample_sink(uint32_t threads) : grid_(grid_of(sphere_map)) {
+    if (threads > 1) threaded_.emplace(threads);
+  }
+  void add(const ifs_point& point, uint32_t grow_mode) {
+    map_sample sample;
+    if (!make_sample(grid_, point, grow_mode, sample)) return;
+    if (threaded_) {
+      threaded_->add(sample);
+      return;
+    }
+    run_[count_++] = sample;
+    if (count_ == run_length) flush();
+  }
+  void finish() {
+    if (threaded_) {
+      threaded_->finish();
+    } else {
+      flush();
+      finish_merging(sphere_map);
+    }
+  }
+
+ private:
+  static constexpr uint32_t run_length = 256;
+  void flush() {
+    merge_samples(sphere_map, run_, count_);
+    count_ = 0;
+  }
+  map_grid grid_;
+  std::optional<parallel_inserter> threaded_;
+  map_sample run_[run_length];
+  uint32_t count_ = 0;
+};
+
+uint32_t inserter_thread_count(uint64_t iterations) {
+  if (chaos_loop.inserter_threads) return chaos_loop.inserter_threads;
+  // Threads pay off only for long runs; the loop keeps one core for itself.
+  uint32_t cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+  cpu_set_t allowed;  // a process pinned to some cores uses those
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = static_cast<uint32_t>(CPU_COUNT(&allowed));
+#endif
+  if (iterations < (uint64_t{1} << 20) || cores < 3) return 1;
+  return cores - 1;
+}
+
+struct loop_start {
+  ifs_point point;
+  uint32_t warm_up;
+  uint64_t iterations;
+};
+
+// The loop over maps of simple transforms only (no filters; a final map, if
+// any, simple too): no history, no virtual call. `steps` is the longest map's.
+template <uint32_t steps>
+void run_inline_loop(const std::vector<inline_map>& maps, const std::vector<map_view>& views,
+                     const inline_map* final_map, loop_start start, sample_sink& sink) {
+  ifs_point point = start.point;
+  uint64_t state = rng_state;
+  uint32_t current = 0;
+  for (uint32_t i = 0; i < start.warm_up; ++i) {
+    state = xorshift_step(state);
+    rng_state = state;
+    current = next_map(views[current], state);
+    run_inline<steps>(maps[current], point);
+  }
+  for (uint64_t i = 0; i < start.iterations; ++i) {
+    state = xorshift_step(state);
+    rng_state = state;
+    current = next_map(views[current], state);
+    point.draw = true;
+    run_inline<steps>(maps[current], point);
+    if (!point.draw) continue;
+    if (final_map) {
+      ifs_point output = point;
+      run_inline<steps>(*final_map, output);
+      sink.add(output, maps[current].grow_mode);
+    } else {
+      sink.add(point, maps[current].grow_mode);
+    }
+  }
 }
 
 }  // namespace
@@ -94,14 +293,17 @@ void run_chaos_game(double base_sphere_radius) {
 
   const xform_ptr_list& maps = model.xform_list;
   std::vector<std::vector<transform*>> map_transforms;
-  std::vector<map_view> views;
+  std::vector<map_view> views(maps.size());
   map_transforms.reserve(maps.size());
-  views.reserve(maps.size());
-  for (const auto& map : maps) {
-    map_transforms.push_back(raw_pointers(map->transforms));
-    views.push_back({map->choice_table.data(), static_cast<uint32_t>(map->choice_table.size()),
-                     map_transforms.back().data(), static_cast<uint32_t>(map_transforms.back().size()),
-                     map->grow_mode});
+  for (size_t i = 0; i < maps.size(); ++i) {
+    const xform& map = *maps[i];
+    map_transforms.push_back(raw_pointers(map.transforms));
+    map_view& view = views[i];
+    view.table = &map.choice_table;
+    view.by_threshold = build_choice(map.choice_table, view.choice);
+    view.transforms = map_transforms.back().data();
+    view.transform_count = static_cast<uint32_t>(map_transforms.back().size());
+    view.grow_mode = map.grow_mode;
   }
   std::vector<transform*> final_transforms;
   if (model.final_xform) final_transforms = raw_pointers(model.final_xform->transforms);
@@ -128,21 +330,32 @@ void run_chaos_game(double base_sphere_radius) {
   uint32_t* const history = chaos_game.path_history.data();
   uint32_t& history_position = chaos_game.history_position;
 
-  sample_pipeline pending;
+  // Maps of simple transforms only run inline.
+  std::vector<inline_map> inline_maps(maps.size());
+  inline_map inline_final;
+  bool all_inline = chaos_loop.inline_simple_maps && filters.empty() && !views.empty();
+  uint32_t steps = 0;
+  for (size_t i = 0; all_inline && i < maps.size(); ++i) {
+    all_inline = inline_form(maps[i]->transforms, inline_maps[i]);
+    inline_maps[i].grow_mode = maps[i]->grow_mode;
+    if (inline_maps[i].step_count > steps) steps = inline_maps[i].step_count;
+  }
+  if (all_inline && has_final) {
+    all_inline = inline_form(model.final_xform->transforms, inline_final);
+    if (inline_final.step_count > steps) steps = inline_final.step_count;
+  }
+  if (all_inline) {
+    for (inline_map& m : inline_maps) pad_steps(m, steps);
+    pad_steps(inline_final, steps);
+  }
+
+  chaos_loop.ran_inline = all_inline;
+  sample_sink sink(inserter_thread_count(settings.iteration_count));
   uint32_t current = 0;
   // One step: choose the next map from the current map's table, note it in the
   // history, run its transforms. Returns the chosen map.
   auto step = [&]() -> const map_view& {
-    double u = rng_uniform();
-    uint32_t next = 0;
-    const map_view& from = views[current];
-    for (uint32_t i = 0; i < from.choice_count; ++i) {
-      u -= from.choices[i].probability;
-      if (!(u > 0.0)) {
-        next = from.choices[i].map_index;
-        break;
-      }
-    }
+    const uint32_t next = next_map(views[current], rng_next());
     history[history_position] = next;
     const map_view& chosen = views[next];
     run_transforms(chosen.transforms, chosen.transform_count, point);
@@ -151,7 +364,17 @@ void run_chaos_game(double base_sphere_radius) {
     return chosen;
   };
 
-  if (!views.empty()) {
+  if (all_inline) {
+    const loop_start start{point, warm_up, settings.iteration_count};
+    const inline_map* final_map = has_final ? &inline_final : nullptr;
+    switch (steps) {
+      case 0: run_inline_loop<0>(inline_maps, views, final_map, start, sink); break;
+      case 1: run_inline_loop<1>(inline_maps, views, final_map, start, sink); break;
+      case 2: run_inline_loop<2>(inline_maps, views, final_map, start, sink); break;
+      case 3: run_inline_loop<3>(inline_maps, views, final_map, start, sink); break;
+      default: run_inline_loop<max_inline_steps>(inline_maps, views, final_map, start, sink); break;
+    }
+  } else if (!views.empty()) {
     for (uint32_t i = 0; i < warm_up; ++i) step();
     const uint64_t iterations = settings.iteration_count;
     for (uint64_t i = 0; i < iterations; ++i) {
@@ -170,10 +393,10 @@ void run_chaos_game(double base_sphere_radius) {
       }
       if (!keep) continue;
       if (has_final) run_transforms(final_transforms.data(), static_cast<uint32_t>(final_transforms.size()), output);
-      pending.insert(output, chosen.grow_mode);
+      sink.add(output, chosen.grow_mode);
     }
-    pending.drain();
   }
+  sink.finish();
   chaos_game.path_history.clear();
   chaos_game.path_history.shrink_to_fit();
 }

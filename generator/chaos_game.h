@@ -8,6 +8,18 @@
 // The path history ring (chaos_game_state), read by the path transforms.
 #include "generator/transforms/path_transforms.h"
 
+// How the loop runs; the points and the map come out the same either way.
+struct chaos_loop_options {
+  // Threads that merge samples into the sphere map while the loop draws: 0 picks
+  // from the cores and the run's length, 1 merges on the loop's own thread.
+  uint32_t inserter_threads = 0;
+  // Whether maps made only of scale, translate, linear, rgb colour and drawsphere
+  // transforms run inline instead of through their transform objects.
+  bool inline_simple_maps = true;
+  bool ran_inline = false;  // whether the last run took the inline loop
+};
+extern chaos_loop_options chaos_loop;
+
 // Runs the warm-up (init_iterations steps) and settings.iteration_count recorded
 // steps; the sphere map must have been set up with map_init.
 void run_chaos_game(double base_sphere_radius);

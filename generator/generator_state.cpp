@@ -16,6 +16,7 @@ void reset_generator_state() {
   reset_global_center();
   reset_common_globals();  // parameter table and random streams
   chaos_game = chaos_game_state{};
+  chaos_loop = chaos_loop_options{};
   reset_sphere_map();
   settings = generator_settings{};
 }

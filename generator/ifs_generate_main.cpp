@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "common/text_utils.h"
@@ -38,15 +39,36 @@ int bankv3_mode(char** argv) {
   return run_bankv3() ? 0 : 255;
 }
 
+int escape_mode(char** argv) {
+  settings.bank_file = argv[2];
+  settings.scene_file = argv[3];
+  settings.slice_index = parse_decimal32(argv[4]);
+  settings.slice_count = parse_decimal32(argv[5]);
+  settings.anim_frame = parse_decimal32(argv[6]);
+  if (!slices_valid()) return 255;
+  return run_escape() ? 0 : 255;
+}
+
 int test_mode(char** argv) {
   settings.anim_frame = parse_decimal32(argv[2]);
   run_test_mode();
   return 0;
 }
 
-int unavailable_mode(char** argv) {
-  std::cout << "The " << argv[1] << " mode is not available in this build.\n";
-  return 255;
+int split_mode(char** argv) {
+  settings.input_file = argv[2];
+  settings.split_part = parse_decimal32(argv[3]);
+  return run_split() ? 0 : 255;
+}
+
+int xyz_mode(char** argv) {
+  settings.input_file = argv[2];
+  settings.bank_file = argv[3];
+  settings.scene_file = argv[4];
+  settings.slice_index = parse_decimal32(argv[5]);
+  settings.slice_count = parse_decimal32(argv[6]);
+  if (!slices_valid()) return 255;
+  return import_xyz() ? 0 : 255;
 }
 
 struct mode_row {
@@ -58,10 +80,10 @@ struct mode_row {
 
 const mode_row modes[] = {
     {"bankv3", 7, "ifs-generate bankv3 SCRIPT BANK SCENE ITERATIONS SLICE_INDEX SLICE_COUNT FRAME", bankv3_mode},
-    {"escape", 5, "ifs-generate escape BANK SCENE SLICE_INDEX SLICE_COUNT FRAME", unavailable_mode},
+    {"escape", 5, "ifs-generate escape BANK SCENE SLICE_INDEX SLICE_COUNT FRAME", escape_mode},
     {"test", 1, "ifs-generate test FRAME", test_mode},
-    {"split", 2, "ifs-generate split BANK PART", unavailable_mode},
-    {"xyz", 5, "ifs-generate xyz POINTS BANK SCENE SLICE_INDEX SLICE_COUNT", unavailable_mode},
+    {"split", 2, "ifs-generate split BANK PART", split_mode},
+    {"xyz", 5, "ifs-generate xyz POINTS BANK SCENE SLICE_INDEX SLICE_COUNT", xyz_mode},
 };
 
 }  // namespace
@@ -82,6 +104,12 @@ int main(int argc, char** argv) {
   }
   try {
     return found->run(argv);
+  } catch (const std::bad_alloc&) {
+    // The standard library's own text says nothing to an artist; the pools
+    // report exhausted memory in these words too.
+    std::cout << "Out of memory";
+    std::cerr << "\nifs-generate: the script needs more memory than this machine can give.\n";
+    return 255;
   } catch (const std::exception& e) {
     const char* what = e.what();
     std::cout << (what && *what ? what : "Unknown exception");

@@ -61,22 +61,34 @@ static_assert(sizeof(leaf_cache_entry) == 16);
 
 // A table of 2^bits entries (2^16 at first) in buckets of four that share one
 // cache line, so a lookup costs one memory access; a bucket keeps its entries in
-// order of last use and forgets the least recent one. It doubles, carrying its
-// entries over, while the map has more spheres than entries, up to 2^23 entries
-// (128 MiB). So it takes 16 to 32 bytes a sphere, against about 66 in the pools:
-// many processes of a sliced scene can run side by side.
+// order of last use. It doubles, carrying its entries over, while the map has
+// more spheres than three quarters of its entries, up to 2^most_bits entries:
+// 2^23 (128 MiB) for the map as a whole, less for each part filled by an
+// inserter thread. So it takes 21 to 43 bytes a sphere, against about 66 in the
+// pools: many processes of a sliced scene can run side by side.
+//
+// While it can, the table is complete: it knows every leaf of the map, a full
+// bucket passes new keys on to the next one, and a key it does not know is new
+// to the map. The chaos game's samples then create their leaves at once and put
+// them into the trees later, all together in key order, where the walks reuse
+// what the walk before fetched. Once full (or a probe grows too long) it turns
+// into a cache that forgets the least recent key of a full bucket, and keys it
+// does not know are looked up in the trees.
 struct leaf_cache_table {
   static constexpr uint32_t first_bits = 16, last_bits = 23, way_bits = 2, ways = 1u << way_bits;
   static_assert(first_bits > way_bits);  // at least one bucket bit
   leaf_cache_entry* entries = nullptr;
   uint32_t bits = 0;
+  uint32_t most_bits = last_bits;
+  bool complete = false;
   size_t size() const { return entries ? size_t{1} << bits : 0; }
 };
 
 using node_pool = record_pool<sphere_map_node, 16>;  // 65,536 nodes a block
 using leaf_pool = record_pool<sphere_map_leaf, 17>;  // 131,072 leaves a block
 
-// The process's one sphere map.
+// A sphere map: the process's one map, or a part of it that one inserter thread
+// of the chaos game fills with the cells it owns.
 struct sphere_map_state {
   double fine_scale = 0.0;    // sphere_packing: fine grid points per unit
   double coarse_scale = 0.0;  // sphere_packing x bounding_sphere_factor
@@ -88,6 +100,7 @@ struct sphere_map_state {
   int32_t slice_count = 1;
   uint32_t sphere_count = 0;
   uint32_t cell_count = 0;
+  uint32_t tree_leaf_last = 0;  // leaves after this one are not in the trees yet
   node_pool nodes;
   leaf_pool leaves;
   leaf_cache_table leaf_cache;
@@ -101,15 +114,49 @@ void map_init(double sphere_packing, double bounding_sphere_factor, double spher
 // non-finite coordinate, with a key that does not fit the 16-bit key range, or
 // with the empty key are dropped.
 void insert_sample(const ifs_point& point, uint32_t grow_mode);
-// insert_sample in two halves, for callers that look ahead: the keys of a sample
-// (false when it is dropped), and the merge of a sample with its keys. Merging
-// samples in the order they were drawn gives the same map as insert_sample.
-bool sample_keys(const ifs_point& point, int16_t keys[6]);
-void merge_sample(const int16_t keys[6], const ifs_point& point, uint32_t grow_mode);
-// Hints that the keys will be merged soon: the first brings their cache entry
-// near, the second (later) their leaf when the entry knows it. No effect on the map.
-void prefetch_keys(const int16_t keys[6]);
-void prefetch_leaf(const int16_t keys[6]);
+// A sample ready to merge: its keys, the hash of the keys (for the leaf cache
+// and for choosing the thread that owns its cell) and what the merge reads.
+struct map_sample {
+  int16_t keys[6];  // cx, cy, cz, fx, fy, fz
+  uint32_t grow_mode;
+  uint64_t hash;
+  float red, green, blue, radius, reflection, max_radius;
+};
+static_assert(sizeof(map_sample) == 48);
+
+// What turns a point into keys: the scales and the slice; copied from the map so
+// that a thread making samples reads nothing the inserting threads write.
+struct map_grid {
+  double fine_scale, coarse_scale;
+  int64_t fine_per_coarse;
+  int32_t slice_index, slice_count;
+};
+map_grid grid_of(const sphere_map_state& map);
+
+// insert_sample in two halves, for callers that make samples ahead of merging
+// them: the sample of a point (false when it is dropped), and the merge of a run
+// of samples in order, which gives the same map as insert_sample on each.
+bool make_sample(const map_grid& grid, const ifs_point& point, uint32_t grow_mode, map_sample& sample);
+void merge_samples(sphere_map_state& map, const map_sample* samples, size_t count);
+// Puts the leaves that merge_samples created into the trees, which is all that
+// the export reads; the leaf cache starts small again.
+void finish_merging(sphere_map_state& map);
+// Which of `owners` parts holds the cell of a sample: every sample of one cell
+// goes to the same part.
+uint32_t sample_owner(const map_sample& sample, uint32_t owners);
+
+// An empty map with only its pools, root and leaf cache (of at most 2^cache_bits
+// entries) set up: a part of the process's map. Throws "Out of memory" like map_init.
+void map_init_part(sphere_map_state& map, uint32_t cache_bits);
+// The most bits of the leaf cache of one of `parts` parts.
+uint32_t part_cache_bits(uint32_t parts);
+// Moves every cell of `part` into `whole`, which must hold none of them, with its
+// spheres and counts; `part` is released. Throws "Out of memory" (releasing
+// `whole`) when `whole` cannot grow.
+void graft_map(sphere_map_state& whole, sphere_map_state& part);
+// Releases the pools and the leaf cache of a map.
+void map_release(sphere_map_state& map);
+
 // Merges a sample given by its keys (reflection 0, grow mode 0, no slice filter);
 // keys equal to the empty key 32767 cannot be stored and drop the sample.
 void insert_by_keys(int16_t cx, int16_t cy, int16_t cz, int16_t fx, int16_t fy, int16_t fz, float red,

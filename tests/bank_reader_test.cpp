@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -77,4 +78,28 @@ TEST(BankReader, ReadsAWholeBankAndReportsEachFailure) {
   EXPECT_EQ(bank.cell_ends[1], 3u);
   EXPECT_EQ(std::memcmp(bank.spheres.get(), good.data() + 72, 18), 0);
   EXPECT_FALSE(bank.extras);
+}
+
+TEST(BankReader, FirstStepsLeaveTheFileAtTheSphereRecords) {
+  temp_folder folder;
+  const std::string good = bank_bytes(1, 3, 0);
+  std::ofstream(folder.file("b.bank"), std::ios::binary) << good;
+  bank_file file;
+  bank_header header{};
+  ASSERT_EQ(open_bank_file(folder.file("b.bank"), header, file), bank_read_status::bank_read_ok);
+  EXPECT_EQ(header.sphere_count, 3u);
+  uint64_t cells[2];
+  uint32_t ends[2];
+  ASSERT_EQ(read_bank_cells(file.get(), header, cells, ends), bank_read_status::bank_read_ok);
+  EXPECT_EQ(std::memcmp(cells, good.data() + 48, 16), 0);
+  EXPECT_EQ(ends[0], 1u);
+  char sphere[6];
+  ASSERT_EQ(std::fread(sphere, 1, 6, file.get()), 6u);
+  EXPECT_EQ(std::memcmp(sphere, good.data() + 72, 6), 0);
+  // The same checks as the whole read, step by step.
+  std::ofstream(folder.file("short.bank"), std::ios::binary) << bank_bytes(1, 3, -1);
+  EXPECT_EQ(open_bank_file(folder.file("short.bank"), header, file), bank_read_status::shorter_than_counts);
+  std::ofstream(folder.file("unfit.bank"), std::ios::binary) << bank_bytes(2, 1, 0);
+  ASSERT_EQ(open_bank_file(folder.file("unfit.bank"), header, file), bank_read_status::bank_read_ok);
+  EXPECT_EQ(read_bank_cells(file.get(), header, cells, ends), bank_read_status::cell_ends_unfit);
 }

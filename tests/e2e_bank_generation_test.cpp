@@ -91,7 +91,7 @@ TEST(BankGeneration, OutputFormatsAndUnwritableBanks) {
   temp_folder folder;
   write_text_file(folder.file("s.ifs"), sierpinski_script);
   struct { std::string format, index, output; } cases[] = {
-      {"xyzrgb", "0", "Text export xyzrgb is not available in this build.\n"},
+      {"xyzrgb", "0", ""},
       {"xyzrgb", "1", ""},
       {"png", "0", "Unknown ouputformat png\n"},
       {"png", "1", ""},

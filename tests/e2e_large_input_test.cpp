@@ -51,3 +51,42 @@ TEST(LargeInput, LongXaosRowsOnManyMaps) {
   const run_result r = run_limited({"bankv3", "s.ifs", "o.bank", "scene.txt", "0", "0", "1", "0"}, folder.path());
   EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
 }
+
+namespace {
+
+run_result run_in_memory(const std::string& limit_bytes, const std::vector<std::string>& args,
+                         const std::string& folder) {
+  std::vector<std::string> limited = {"--as=" + limit_bytes, "/usr/bin/timeout", time_limit_seconds, IFS_GENERATE_PATH};
+  limited.insert(limited.end(), args.begin(), args.end());
+  return run_program("/usr/bin/prlimit", limited, folder);
+}
+
+}  // namespace
+
+// 20,000 maps without xaos rows share one choice table: the run fits in 1 GB of
+// address space (one table per map would need several).
+TEST(LargeInput, ManyMapsShareOneChoiceTable) {
+  temp_folder folder;
+  std::string script;
+  for (int i = 0; i < 20000; ++i) script += "xform\nscale 0.5\ntranslate " + std::to_string(i % 7) + ", 0, 0\n";
+  write_text_file(folder.file("s.ifs"), script);
+  write_text_file(folder.file("scene.txt"), "");
+  const run_result r = run_in_memory("1000000000", {"bankv3", "s.ifs", "o.bank", "scene.txt", "0", "0", "1", "0"},
+                                     folder.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+}
+
+// A script whose own xaos rows need more memory than there is ends with a clear
+// message and a failing exit code.
+TEST(LargeInput, ExhaustedMemoryIsReportedPlainly) {
+  temp_folder folder;
+  std::string script;
+  for (int i = 0; i < 12000; ++i) script += "xform\ntag t\nxaos t\n";
+  write_text_file(folder.file("s.ifs"), script);
+  write_text_file(folder.file("scene.txt"), "");
+  const run_result r = run_in_memory("400000000", {"bankv3", "s.ifs", "o.bank", "scene.txt", "0", "0", "1", "0"},
+                                     folder.path());
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.output.rfind("Out of memory", 0), 0u) << r.output.substr(0, 300);
+  EXPECT_NE(r.output.find("needs more memory than this machine can give"), std::string::npos);
+}

@@ -1,7 +1,9 @@
 // Builds banks a second way, from the samples alone: an ordered std::map of the
 // six keys instead of the B-trees and the leaf cache, the merge, the header
 // statistics, the jitter and the file layout written out step by step. The bytes
-// must equal those of the sphere map, the export and the writer.
+// must equal those of the sphere map, the export and the writer; and, with a
+// plain chaos-game loop of the test's own feeding the ordered map, those of the
+// real loop on one thread and on several, with simple maps inline or not.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,9 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "common/parameter_table.h"
+#include "common/random.h"
 #include "generator/bank_export.h"
 #include "bank/half_float.h"
 #include "bank/sphere_bank_file.h"
+#include "generator/chaos_game.h"
+#include "generator/generator_settings.h"
+#include "generator/generator_state.h"
+#include "generator/transforms/affine_transforms.h"
+#include "generator/transforms/colour_transforms.h"
+#include "generator/transforms/xform.h"
 #include "generator/sphere_map.h"
 #include "test_support.h"
 
@@ -37,7 +47,8 @@ bool quantize(double v, double s, int64_t& key) {
   return true;
 }
 
-bool reference_keys(const ifs_point& p, const settings_case& c, key_set& keys) {
+bool reference_keys(const ifs_point& p, const settings_case& c, key_set& keys, int slice_index = 0,
+                    int slice_count = 1) {
   const double coarse_scale = c.packing * c.bounding_factor;
   const int64_t per_coarse = static_cast<int64_t>(std::nearbyint(c.packing / coarse_scale));
   const double xyz[3] = {p.x, p.y, p.z};
@@ -49,7 +60,7 @@ bool reference_keys(const ifs_point& p, const settings_case& c, key_set& keys) {
     keys[a] = static_cast<int16_t>(coarse);
     keys[3 + a] = static_cast<int16_t>(fine_key);
   }
-  return true;
+  return (std::abs(keys[0]) + std::abs(keys[1]) + std::abs(keys[2])) % slice_count == slice_index;
 }
 
 void reference_merge(reference_leaf& leaf, const ifs_point& p, uint32_t grow_mode) {
@@ -272,4 +283,174 @@ TEST(BankReference, SphereMapExportAndWriterGiveTheReferenceBytes) {
     ++number;
   }
   reset_sphere_map();
+}
+
+namespace {
+
+// Scenes for the loop: one of simple transforms only (scale, translate, linear,
+// rgb colour, drawsphere; a simple final map), one with rotations, palette
+// colour, sphere sizes, reflection, grow modes, a filter and a rotating final map.
+struct keep_upper : posttransform {
+  bool keep(ifs_point& p) override { return p.z > -0.3; }
+};
+
+void build_simple_scene() {
+  const double corners[4][3] = {{1, 0, 0}, {-0.5, 0.866, 0.1}, {-0.5, -0.866, -0.1}, {0, 0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    model.xform_list.push_back(std::make_unique<xform>());
+    xform& map = *model.xform_list.back();
+    map.weight = 1.0 + i;
+    if (i == 0) {
+      add_scale(map, 0.5);
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+    } else if (i == 1) {
+      add_linear(map, 0.45, 0.5, 0.55, 0.01, -0.02, 0.03);
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+      map.transforms.push_back(std::make_unique<tf_drawsphere>(1));
+    } else if (i == 2) {
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+      add_scale(map, 0.5, 0.45, 0.5);
+      map.transforms.push_back(std::make_unique<tf_color_rgb>(0.1, 0.9, 0.3));
+    } else {
+      add_scale(map, 0.5);
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+      add_translate(map, 0.001, 0, 0);
+      map.transforms.push_back(std::make_unique<tf_drawsphere>(0));  // walks, draws nothing
+    }
+    map.transforms.push_back(std::make_unique<tf_color_rgb>(0.3 * i, 1.0 - 0.2 * i, 0.5));
+  }
+  model.final_xform = std::make_unique<xform>();
+  add_translate(*model.final_xform, 0.25, 0, 0);
+}
+
+void build_general_scene() {
+  const double corners[3][3] = {{1, 0, 0}, {-0.5, 0.866, 0.2}, {-0.5, -0.866, -0.2}};
+  for (int i = 0; i < 3; ++i) {
+    model.xform_list.push_back(std::make_unique<xform>());
+    xform& map = *model.xform_list.back();
+    add_scale(map, 0.6);
+    if (i == 0) add_complex_rotatex(map, 40);
+    if (i == 1) add_complex_rotatey(map, 75);
+    if (i == 2) add_complex_rotatez(map, 110);
+    add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+    map.transforms.push_back(std::make_unique<tf_color_palette>(i * 0.5, 1.0 - i * 0.5));
+    map.transforms.push_back(std::make_unique<tf_sphere_size>(0.002f * (i + 1)));
+    map.transforms.push_back(std::make_unique<tf_reflection>(0.25f * i));
+    map.grow_mode = i == 2 ? 1 : 0;
+  }
+  model.post_filter_list.push_back(std::make_unique<keep_upper>());
+  model.final_xform = std::make_unique<xform>();
+  add_complex_rotatez(*model.final_xform, 30);
+}
+
+void reset_all() {
+  reset_generator_state();
+  define_builtin_parameters(0);
+}
+
+void run_list(const std::vector<std::unique_ptr<transform>>& list, ifs_point& p) {
+  for (const auto& t : list) t->apply(p);  // the scenes' transforms skip nothing
+}
+
+// The loop written out plainly: one draw, the table walk, the map's transforms,
+// the copy, the filters, the final map, the ordered map.
+std::map<key_set, reference_leaf> reference_loop(const settings_case& c, uint64_t warm_up, uint64_t iterations,
+                                                 int slice_index, int slice_count) {
+  std::map<key_set, reference_leaf> spheres;
+  const rgb_color start = palette_color();
+  ifs_point point{};
+  point.x = point.y = point.z = 1.0;
+  point.red = start.red;
+  point.green = start.green;
+  point.blue = start.blue;
+  point.radius = 0.01f;
+  uint64_t state = rng_start_value;
+  uint32_t current = 0;
+  for (uint64_t i = 0; i < warm_up + iterations; ++i) {
+    state = xorshift_step(state);
+    double u = rng_as_double(state) * 5.421010862427522e-20;
+    uint32_t next = 0;
+    for (const choice_entry& e : model.xform_list[current]->choice_table) {
+      u -= e.probability;
+      if (u <= 0) {
+        next = e.map_index;
+        break;
+      }
+    }
+    current = next;
+    point.draw = true;
+    run_list(model.xform_list[next]->transforms, point);
+    if (i < warm_up || !point.draw) continue;
+    ifs_point output = point;
+    bool keep = true;
+    for (const auto& f : model.post_filter_list) keep = keep && f->keep(output);
+    if (!keep) continue;
+    if (model.final_xform) run_list(model.final_xform->transforms, output);
+    key_set keys;
+    if (reference_keys(output, c, keys, slice_index, slice_count))
+      reference_merge(spheres[keys], output, model.xform_list[next]->grow_mode);
+  }
+  return spheres;
+}
+
+}  // namespace
+
+TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes) {
+  const settings_case c{200, 0.077, 0};
+  const uint64_t warm_up = 100, iterations = 300000;
+  struct slicing {
+    int index, count;
+  };
+  const slicing slicings[] = {{0, 1}, {1, 3}};
+  // A small cache fills up during the run and stops knowing every leaf: the
+  // leaves it held alone go into the trees then.
+  struct run_variant {
+    uint32_t threads;
+    bool inline_maps, small_cache;
+  };
+  const run_variant runs[] = {{1, true, false}, {1, false, false}, {2, true, false}, {5, true, false},
+                              {5, false, false}, {1, true, true},   {1, false, true},  {2, false, true}};
+  temp_folder folder;
+  int small_cache_runs = 0;
+  for (int general = 0; general < 2; ++general) {
+    for (const slicing& slice : slicings) {
+      SCOPED_TRACE(testing::Message() << (general ? "general" : "simple") << " scene, slice " << slice.index
+                                      << " of " << slice.count);
+      reset_all();
+      general ? build_general_scene() : build_simple_scene();
+      std::string error;
+      ASSERT_TRUE(check_transforms(error)) << error;
+      const auto reference = reference_loop(c, warm_up, iterations, slice.index, slice.count);
+      ASSERT_GT(reference.size(), 10000u);
+      const std::string expected = reference_bank(reference, c);
+      for (const run_variant& run : runs) {
+        SCOPED_TRACE(testing::Message() << run.threads << " threads, inline " << run.inline_maps << ", small cache "
+                                        << run.small_cache);
+        reset_all();
+        general ? build_general_scene() : build_simple_scene();
+        ASSERT_TRUE(check_transforms(error)) << error;
+        set_parameter("init_iterations", {static_cast<double>(warm_up)}, "");
+        settings.iteration_count = iterations;
+        chaos_loop.inserter_threads = run.threads;
+        chaos_loop.inline_simple_maps = run.inline_maps;
+        map_init(c.packing, c.bounding_factor, c.distortion);
+        sphere_map.slice_index = slice.index;
+        sphere_map.slice_count = slice.count;
+        if (run.small_cache) {
+          // Only scenes with more spheres per thread than the small cache holds.
+          if (reference.size() / run.threads < (size_t{1} << leaf_cache_table::first_bits)) continue;
+          sphere_map.leaf_cache.most_bits = leaf_cache_table::first_bits;
+          ++small_cache_runs;
+        }
+        run_chaos_game(0.01);
+        EXPECT_EQ(chaos_loop.ran_inline, run.inline_maps && !general);
+        EXPECT_EQ(sphere_map.sphere_count, reference.size());
+        const std::string written = program_bank(folder.file("chaos.bank"));
+        ASSERT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
+      }
+    }
+  }
+  EXPECT_GE(small_cache_runs, 4);
+  reset_all();
 }

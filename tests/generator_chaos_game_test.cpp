@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "common/parameter_table.h"
@@ -346,4 +347,30 @@ TEST_F(chaos_fixture, PrintXformsListsEveryMapWithItsXaos) {
   print_xforms();
   std::cout.rdbuf(old);
   EXPECT_EQ(out.str(), "Xform: 0\nXaos: 1 0.5\nXform: 1\nXaos: \n");
+}
+
+TEST_F(chaos_fixture, MapOutOfMemoryLeavesTheLoopOnOneOrManyThreads) {
+  // The map's leaves run out after a few hundred spheres: in the loop's own
+  // thread, in an inserter thread, or when the parts join at the end.
+  const uint64_t iterations[] = {100000, 100000, 100000, 3000};
+  const uint32_t threads[] = {1, 2, 6, 6};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(threads[i]);
+    reset_all();
+    const double offsets[3] = {0.0, 0.37, -0.52};
+    for (double offset : offsets) add_map(1).transforms.push_back(std::make_unique<affine_step>(0.55, offset));
+    std::string error;
+    ASSERT_TRUE(check_transforms(error)) << error;
+    settings.iteration_count = iterations[i];
+    chaos_loop.inserter_threads = threads[i];
+    map_init(200, 0.077, 0);
+    sphere_map.slice_count = 1;
+    sphere_map.leaves.record_limit = 400;
+    try {
+      run_chaos_game(0.01);
+      FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Out of memory");
+    }
+  }
 }

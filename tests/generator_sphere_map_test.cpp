@@ -253,6 +253,24 @@ TEST_F(sphere_map_fixture, KeysFindTheirLeavesAgainAfterTheCacheGrew) {
   for (const auto& l : leaves) ASSERT_EQ(l.leaf.count, 2.0f);
 }
 
+TEST_F(sphere_map_fixture, KeysFindTheirLeavesAgainWhenTheCacheCannotGrow) {
+  // 100,000 spheres in a cache held at its first size: it stops knowing every
+  // leaf, forgets keys and finds them again in the trees.
+  sphere_map.leaf_cache.most_bits = leaf_cache_table::first_bits;
+  const int count = 100000;
+  for (int pass = 0; pass < 3; ++pass)
+    for (int i = 0; i < count; ++i)
+      insert_by_keys(static_cast<int16_t>(i % 31), 0, static_cast<int16_t>(i / 3100), static_cast<int16_t>(i % 97), 1,
+                     static_cast<int16_t>(pass == 1 ? count - 1 - i : i) % 7, 0, 0, 0, 0.01f);
+  EXPECT_EQ(sphere_map.leaf_cache.bits, leaf_cache_table::first_bits);
+  EXPECT_FALSE(sphere_map.leaf_cache.complete);
+  const auto leaves = all_leaves();
+  EXPECT_EQ(sphere_map.sphere_count, leaves.size());
+  float samples = 0;
+  for (const auto& l : leaves) samples += l.leaf.count;
+  EXPECT_EQ(samples, 3.0f * count);
+}
+
 TEST_F(sphere_map_fixture, RunningPastTheIndexRangeIsOutOfMemory) {
   sphere_map.leaves.record_limit = 3;  // leaves 1 and 2 fit
   insert_by_keys(0, 0, 0, 0, 0, 1, 0, 0, 0, 0.01f);

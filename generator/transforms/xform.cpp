@@ -1,5 +1,6 @@
 #include "generator/transforms/xform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -20,21 +21,30 @@ bool xform_has_tag(const xform& map, const std::vector<std::string>& tags) {
 
 void print_xaos(const xform& map) {
   std::cout << "Xaos: ";
-  for (size_t i = 0; i < map.xaos.size(); ++i) {
+  // A finalized map without its own row chose by the weights: they are its row.
+  const bool by_weight = map.xaos.empty() && map.map_count > 0;
+  const uint64_t count = by_weight ? std::min<uint64_t>(map.map_count, model.xform_list.size()) : map.xaos.size();
+  for (uint64_t i = 0; i < count; ++i) {
     if (i) std::cout << " ";
-    std::cout << map.xaos[i];
+    std::cout << (by_weight ? model.xform_list[i]->weight : map.xaos[i]);
   }
   std::cout << "\n";
 }
 
-bool build_choice_table(xform& map, uint64_t map_count, std::string& error_text) {
+bool build_choice_table(xform& map, uint64_t map_count, std::string& error_text, weight_choice_cache* shared) {
   map.map_count = map_count;
+  const bool by_weight = map.xaos.empty();
+  if (by_weight && shared && shared->built) {
+    map.choice_table = shared->table;
+    return true;
+  }
   std::vector<double> products(map_count);
   for (uint64_t j = 0; j < map_count; ++j) {
     double weight = model.xform_list[j]->weight;
     products[j] = j < map.xaos.size() ? map.xaos[j] * weight : weight;
   }
-  map.xaos = products;
+  // A map without a row of its own keeps none: its row is the weights.
+  if (!by_weight) map.xaos = products;
 
   double sum = 0.0;
   size_t count = 0;
@@ -50,14 +60,20 @@ bool build_choice_table(xform& map, uint64_t map_count, std::string& error_text)
                  " do not add up to a finite number.";
     return false;
   }
-  map.choice_table.clear();
-  if (!(sum > 0)) return true;
-  map.choice_table.reserve(count);
-  for (uint64_t j = 0; j < map_count; ++j)
-    if (products[j] > 0) map.choice_table.push_back({products[j] / sum, static_cast<uint32_t>(j)});
-  double rest = 1.0;
-  for (const choice_entry& entry : map.choice_table) rest -= entry.probability;
-  if (rest > 0) map.choice_table.back().probability += 0.00001;
+  auto table = std::make_shared<choice_table_ref::table>();
+  if (sum > 0) {
+    table->reserve(count);
+    for (uint64_t j = 0; j < map_count; ++j)
+      if (products[j] > 0) table->push_back({products[j] / sum, static_cast<uint32_t>(j)});
+    double rest = 1.0;
+    for (const choice_entry& entry : *table) rest -= entry.probability;
+    if (rest > 0) table->back().probability += 0.00001;
+  }
+  map.choice_table = choice_table_ref(std::move(table));
+  if (by_weight && shared) {
+    shared->table = map.choice_table;
+    shared->built = true;
+  }
   return true;
 }
 
@@ -73,8 +89,8 @@ static bool check_blocks_closed(const xform& map, std::string& error_text) {
   return true;
 }
 
-bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text) {
-  if (!build_choice_table(map, map_count, error_text)) return false;
+bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text, weight_choice_cache* shared) {
+  if (!build_choice_table(map, map_count, error_text, shared)) return false;
   return check_list(map, map_count, error_text);
 }
 
@@ -85,8 +101,9 @@ bool check_transforms(std::string& error_text) {
     return false;
   }
   const uint64_t count = model.xform_list.size();
+  weight_choice_cache shared;
   for (auto& map : model.xform_list)
-    if (!xform_finalize(*map, count, error_text)) return false;
+    if (!xform_finalize(*map, count, error_text, &shared)) return false;
   // The final map and the stack records are never finalized (their paths stay
   // uncompiled, so a path there always passes its block over), but an unclosed
   // block inside them would step forever or past the list.

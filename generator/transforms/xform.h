@@ -14,15 +14,37 @@ struct choice_entry {
   uint32_t map_index;
 };
 
+// A map's choice table, read like a vector. Maps without an xaos row of their own
+// choose by the weights alone, so they hold one shared table instead of one each
+// (a script of n maps would otherwise hold n tables of n entries).
+class choice_table_ref {
+ public:
+  using table = std::vector<choice_entry>;
+  choice_table_ref() = default;
+  explicit choice_table_ref(std::shared_ptr<const table> shared) : table_(std::move(shared)) {}
+  bool empty() const { return !table_ || table_->empty(); }
+  std::size_t size() const { return table_ ? table_->size() : 0; }
+  const choice_entry& operator[](std::size_t i) const { return (*table_)[i]; }
+  const choice_entry* begin() const { return table_ ? table_->data() : nullptr; }
+  const choice_entry* end() const { return table_ ? table_->data() + table_->size() : nullptr; }
+  // This map alone then has no table; a shared table stays as it is for the others.
+  void clear() { table_.reset(); }
+
+ private:
+  std::shared_ptr<const table> table_;
+};
+
 struct xform {
   double weight = 1.0;
   uint64_t map_count = 0;
-  std::vector<choice_entry> choice_table;  // empty: the map has no table
+  choice_table_ref choice_table;  // empty: the map has no table
   uint32_t grow_mode = 0;
   uint32_t stack_start = 0;
   std::string name;
   std::vector<std::string> xaos_tags;
   std::vector<std::string> tags;
+  // The map's own xaos row; after finalizing, the products of the row and the
+  // weights. Empty for a map without a row of its own, which chooses by weight.
   std::vector<double> xaos;
   std::vector<std::unique_ptr<transform>> transforms;
   std::vector<uint32_t> stack;
@@ -44,6 +66,13 @@ void xform_init(xform& map);
 bool xform_has_tag(const xform& map, const std::vector<std::string>& tags);
 void print_xaos(const xform& map);
 // Fails (false, message in error_text) only when the weights do not sum to a finite number.
-bool build_choice_table(xform& map, uint64_t map_count, std::string& error_text);
-bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text);
+// The choice table of the maps without their own xaos row, built by the first of
+// them that one finalizing round meets and shared by the others.
+struct weight_choice_cache {
+  bool built = false;
+  choice_table_ref table;
+};
+bool build_choice_table(xform& map, uint64_t map_count, std::string& error_text,
+                        weight_choice_cache* shared = nullptr);
+bool xform_finalize(xform& map, uint64_t map_count, std::string& error_text, weight_choice_cache* shared = nullptr);
 bool check_transforms(std::string& error_text);
