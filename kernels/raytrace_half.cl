@@ -1,4 +1,4 @@
-// Shared types and helpers of the sphere tracer, plus the ghost kernel.
+// Shared types and helpers of the sphere tracer.
 // The distance and shadow kernels follow in instantiated copies of
 // distmap.meta.cl and shadow.meta.cl, built into the same program, so only
 // this file may define helpers (the copies would define them again).
@@ -778,47 +778,4 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
   blocked = traced && !r.active;
 #endif
   if (blocked) points[id].mask |= mask_bit;
-}
-
-// ---------------------------------------------------------------------------
-// Ghost kernel
-
-// Ghost image: every cell whose enclosing sphere the camera ray crosses adds
-// its spheres of the range, weighted by the share of the cell's diameter that
-// the ray runs through. Reads only cells and cell ends, so it works for banks
-// of every flag combination.
-__kernel void ghostmap(__global const half* positions, __global const half* cells,
-                       __global const uint* cell_ends, __global const half* extras,
-                       const float4 camera, const float4 bank, const uint mode,
-                       const uint first_cell, const uint last_cell, const uint first_sphere,
-                       const uint end_sphere, __global const float4* directions,
-                       __global const float4* ghost_in, __global float4* ghost_out) {
-  (void)positions;
-  (void)extras;
-  (void)mode;
-  size_t pixel = get_global_id(0);
-  float4 acc = ghost_in[pixel];
-  float3 dir = directions[pixel].xyz;
-  float len = length(dir);
-  if (len > 0.0f) {
-    float3 d = dir / len;
-    float3 o = camera.xyz;
-    float tn, tf;
-    if (sphere_span(o, d, bank_bound(bank), &tn, &tf) && tf > 0.0f) {
-      for (uint c = first_cell; c <= last_cell; ++c) {
-        float4 cell = load_cell(cells, c);
-        float cn, cf;
-        if (sphere_span(o, d, cell, &cn, &cf) && cf > 0.0f && cell.w > 0.0f) {
-          uint s = max(cell_begin(cell_ends, c), first_sphere);
-          uint s_end = min(cell_ends[c], end_sphere);
-          if (s_end > s) {
-            float chord = cf - max(cn, 0.0f);
-            float w = (float)(s_end - s) * chord / (2.0f * cell.w);
-            acc += (float4)(w, w, w, w);
-          }
-        }
-      }
-    }
-  }
-  ghost_out[pixel] = acc;
 }

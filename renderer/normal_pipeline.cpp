@@ -6,7 +6,9 @@
 #include <iostream>
 #include <vector>
 
+#include "common/random.h"
 #include "renderer/camera.h"
+#include "renderer/colour_sources.h"
 #include "renderer/config/background.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
@@ -14,6 +16,7 @@
 #include "renderer/picture_accumulation.h"
 #include "renderer/ray_buffers.h"
 #include "renderer/ray_tiles.h"
+#include "renderer/render_random.h"
 #include "renderer/shading.h"
 
 namespace {
@@ -94,10 +97,12 @@ bool any_ray_to_trace(const hit_record* hits, size_t pixel_count) {
   return false;
 }
 
-// The ray passes of one sample after the primary rays were made.
+// The ray passes of one sample after the primary rays were made. With
+// first_pass, the hits and shadow points of pass 0 are copied there.
 int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
                  shadow_point* shadow_points, const std::vector<light_sample>& lights,
-                 const material_settings& material, int32_t max_recursion, int32_t cl_iter) {
+                 const material_settings& material, int32_t max_recursion, int32_t cl_iter,
+                 first_pass_copy* first_pass) {
   const size_t pixel_count = static_cast<size_t>(rays.width) * rays.height;
   hit_record* hits = rays.hits;
   ray_vector* directions = rays.directions;
@@ -108,8 +113,11 @@ int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
     if (r != 0) return r;
     const uint32_t point_count =
         make_shadow_points(hits, directions, origins, pixel_count, shadow_points);
+    if (pass == 0 && first_pass != nullptr)
+      first_pass->save(hits, shadow_points, pixel_count, point_count);
     for (size_t first = 0; first < total; first += light_group_size) {
-      const uint32_t size = static_cast<uint32_t>(std::min<size_t>(first + light_group_size, total) - first);
+      const uint32_t size =
+          static_cast<uint32_t>(std::min<size_t>(first + light_group_size, total) - first);
       r = gpu.shadow_pass(shadow_points, static_cast<int32_t>(point_count), &lights[first],
                           static_cast<int32_t>(size), cl_iter, pass);
       if (r != 0) return r;
@@ -132,16 +140,18 @@ int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
   return 0;
 }
 
+// The jitter stream moved on by `draws` draws.
+uint64_t jitter_state_after(uint64_t state, uint64_t draws) {
+  for (uint64_t k = 0; k < draws; ++k) state = xorshift_step(state);
+  return state;
+}
+
 }  // namespace
 
 int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
                   const float offset[2], int32_t sample_index) {
   // Everything drawn once per sample comes first, in the order of an untiled
-  // sample: light jitter, then depth of field. The bands then draw their camera
-  // shake in pixel order, one band after the other, so the stream sees the same
-  // draws as when the whole picture is one band. (A step that draws again
-  // after the passes, for every pixel, would take its draws from a copy of the
-  // stream moved past the whole picture's primary rays.)
+  // sample: light jitter, then depth of field and source jitter.
   std::array<float, 4> p = param_float4("camera_position");
   std::array<float, 4> d = param_float4("camera_direction");
   if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
@@ -156,16 +166,32 @@ int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
   const std::vector<light_source> light_sources = read_light_sources();
   const int32_t cl_iter = param_int("cl_iter");
   const std::vector<light_sample> lights = make_light_samples(light_sources, sample_index);
+  std::vector<hsv_source> colour_sources = read_colour_sources();
 
-  if (sample_index > 0)
+  if (sample_index > 0) {
     apply_depth_of_field(p.data(), d.data(), param_float("focus_distance"),
                          param_float("focus_blur"));
+    jitter_colour_sources(colour_sources);
+  }
 
   const picture_geometry picture = read_picture_geometry();
   const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view,
                                                picture.total_width, picture.total_height);
   const float camera_shake = param_float("camera_shake");
   const int32_t band_rows = tile_rows(picture.width, picture.height, tile_pixel_limit);
+
+  // The camera shake draws three values a pixel, in pixel order, for the
+  // primary rays of the whole picture; the colour sources then draw again for
+  // the whole picture. Band by band, the primary rays take their draws from one
+  // cursor of the stream and the sources' rays from a second one that starts
+  // where the whole picture's primary draws end, so every pixel gets the draws
+  // of an untiled sample.
+  const bool sources_draw = !colour_sources.empty() && max_recursion >= 1;
+  uint64_t primary_cursor = render_random.jitter_rng_state;
+  uint64_t source_cursor = primary_cursor;
+  if (sources_draw && band_rows < picture.height)
+    source_cursor = jitter_state_after(
+        primary_cursor, 3 * static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height));
 
   for (int32_t first_row = 0; first_row < picture.height; first_row += band_rows) {
     picture_geometry band = picture;
@@ -174,8 +200,11 @@ int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
     const size_t pixel_count = static_cast<size_t>(band.width) * static_cast<size_t>(band.height);
 
     std::fill(tile.sample_image.begin(), tile.sample_image.begin() + 4 * pixel_count, 0.0f);
+    render_random.jitter_rng_state = primary_cursor;
     make_primary_rays(basis, band, offset, p.data(), camera_shake, ray_buffers.directions,
                       ray_buffers.origins);
+    primary_cursor = render_random.jitter_rng_state;
+    if (band_rows >= picture.height) source_cursor = primary_cursor;
     start_primary_hits(ray_buffers.hits, pixel_count);
     const sample_rays rays{ray_buffers.directions, ray_buffers.origins, ray_buffers.hits,
                            band.width, band.height};
@@ -183,8 +212,20 @@ int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
     int result;
     try {
       gpu.begin_sample(rays);
+      first_pass_copy first_pass;
       result = trace_passes(gpu, rays, tile.sample_image.data(), tile.shadow_points.data(), lights,
-                            material, max_recursion, cl_iter);
+                            material, max_recursion, cl_iter,
+                            colour_sources.empty() ? nullptr : &first_pass);
+      // The sources need the first pass; without one (max_recursion below 1) they have nothing to see.
+      if (result == 0 && first_pass.made) {
+        // Hit points along the primary rays, made anew (with new shake draws).
+        render_random.jitter_rng_state = source_cursor;
+        make_primary_rays(basis, band, offset, p.data(), camera_shake, ray_buffers.directions,
+                          ray_buffers.origins);
+        source_cursor = render_random.jitter_rng_state;
+        result = apply_colour_sources(gpu, colour_sources, first_pass, tile.sample_image.data(),
+                                      rays, cl_iter);
+      }
     } catch (...) {
       // The error goes on to main; the band's device resources must not outlive it.
       try {
@@ -198,6 +239,8 @@ int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
     accumulate_sample(accumulation + 4 * static_cast<size_t>(first_row) * band.width,
                       tile.sample_image.data(), pixel_count);
   }
+  // The stream goes on after the sample's last draw, as after an untiled sample.
+  render_random.jitter_rng_state = sources_draw ? source_cursor : primary_cursor;
   return 0;
 }
 

@@ -8,7 +8,9 @@
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
+#include "renderer/ghost_pipeline.h"
 #include "renderer/gpu/opencl_backend.h"
+#include "renderer/gpu/opencl_ghost_backend.h"
 #include "renderer/light_samples.h"
 #include "renderer/normal_pipeline.h"
 #include "renderer/ray_tiles.h"
@@ -17,19 +19,9 @@ namespace {
 
 // Settings this build cannot render; an explanation is printed for the first one found.
 bool refuse_unavailable_features() {
-  if (param_bool("ghost")) {
-    std::cout << "Ghost mode is not available in this build.\n";
-    return true;
-  }
   if (param_int("cuda") != 0) {
     std::cout << "The CUDA back end is not available in this build.\n";
     return true;
-  }
-  for (const char* source : {"huesource", "saturationsource", "valuesource"}) {
-    if (param_count(source) != 0) {
-      std::cout << "Colour sources (" << source << ") are not available in this build.\n";
-      return true;
-    }
   }
   return false;
 }
@@ -58,7 +50,12 @@ bool picture_settings_usable() {
               << " and " << height << ").\n";
     return false;
   }
-  // The rays are traced in bands of a fixed size; the picture itself must fit.
+  // Ghost pictures are traced at once, with 32-bit pixel indexes and work sizes.
+  if (param_bool("ghost") && static_cast<int64_t>(width) * height > INT32_MAX / 48) {
+    std::cout << "Error: a picture of " << width << " x " << height << " pixels is too large.\n";
+    return false;
+  }
+  // Shaded pictures are traced in bands of a fixed size; the picture itself must fit.
   const uint64_t needed = picture_memory_bytes(width, height, tile_pixel_limit);
   const uint64_t usable = usable_memory_bytes();
   if (needed > usable) {
@@ -95,7 +92,8 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   read_background();
   if (refuse_unavailable_features() || !picture_settings_usable()) return -1;
 
-  // The one place where the back end is chosen (the CUDA one is refused above).
+  // The one place where the back end is chosen (the CUDA one is refused above;
+  // ghost mode runs on OpenCL only).
   opencl_backend_settings settings;
   if (background_state.background_kind == background_opencl)
     settings.background_kernel_file = param_string("background_opencl");
@@ -104,8 +102,12 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   settings.anim = frame;
   settings.width = param_int("pic_width");
   settings.height = param_int("pic_height");
-  {
-    // Released however the pipeline ends.
+  // The pipeline is chosen once: ghost pictures have a back end of their own.
+  // Either back end is released however the pipeline ends.
+  if (param_bool("ghost")) {
+    opencl_ghost_backend ghost(settings);
+    result = render_ghost_image(output_file, ghost);
+  } else {
     opencl_backend gpu(settings);
     result = render_image(output_file, gpu);
   }

@@ -28,7 +28,8 @@ TEST(RayTiles, BandsHoldWholeRowsInGroupsOfEight) {
 
 // Bands of 1, 3, 8 and 16 rows against the whole picture at once, for every
 // slicing of the bank: random offsets, camera shake, depth of field, jittered
-// lights in two groups, mirrors over two passes, a tile of a larger picture.
+// lights in two groups, mirrors over two passes, a tile of a larger picture, and
+// colour sources (whose rays are made anew with draws of their own).
 TEST(RayTiles, BandedPicturesEqualTheWholePicture) {
   using namespace render_test;
   kernel_folder folder;
@@ -49,7 +50,8 @@ TEST(RayTiles, BandedPicturesEqualTheWholePicture) {
       "field_of_view 0.8\nantialias 2\naa_sharpness 1\ncamera_shake 0.01\n"
       "focus_distance 5\nfocus_blur 0.05\nmax_recursion 2\nbackground_type gradient\n"
       "lightsource -2,3,-5,1,0\nlight_diffusion 0.25,30\n"
-      "lightsource 2,1,-4,0.5,0\nlight_diffusion 0.5,3\n";
+      "lightsource 2,1,-4,0.5,0\nlight_diffusion 0.5,3\n"
+      "huesource 1,2,-3,0.5,0\nhue_diffusion 0.1\nvaluesource -1,-1,-3,0.5,1\n";
   // cl_iter: the bank at once, slices that cut cells, -1, and one slice of all 15.
   for (const char* cl_iter : {"0", "4", "7", "-1", "15"}) {
     std::string whole;
