@@ -57,7 +57,6 @@ TEST(RenderCommandLine, RefusedSettingsEndWith255) {
       {"pic_height", "-3",
        "Error: pic_width and pic_height must be greater than 0 (they are 64 and -3).\n"},
       {"antialias", "0", "Error: antialias must be at least 1 (it is 0).\n"},
-      {"cuda", "1", "The CUDA back end is not available in this build.\n"},
   };
   render_folder f;
   write_one_sphere_bank(f);

@@ -129,7 +129,8 @@ TEST_F(opencl_setup_test, sources_are_instantiated_in_build_order) {
   EXPECT_EQ(plain[0].find("ghostmap"), std::string::npos);
   EXPECT_NE(plain[11].find("__kernel void ghostmap("), std::string::npos);
   for (int v = 0; v < 8; ++v) {
-    EXPECT_NE(plain[1 + v].find("__kernel void " + distmap_kernel_name(v) + "("), std::string::npos);
+    // KERNEL is __kernel in OpenCL (the macros at the top of raytrace_half.cl).
+    EXPECT_NE(plain[1 + v].find("KERNEL void " + distmap_kernel_name(v) + "("), std::string::npos);
     EXPECT_EQ(plain[1 + v].find('%'), std::string::npos);
   }
   EXPECT_NE(plain[9].find("shadow0("), std::string::npos);
