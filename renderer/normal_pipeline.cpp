@@ -12,6 +12,7 @@
 #include "renderer/config/background.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
+#include "renderer/gpu/sample_scope.h"
 #include "renderer/light_samples.h"
 #include "renderer/picture_accumulation.h"
 #include "renderer/ray_buffers.h"
@@ -209,32 +210,22 @@ int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
     const sample_rays rays{ray_buffers.directions, ray_buffers.origins, ray_buffers.hits,
                            band.width, band.height};
 
-    int result;
-    try {
-      gpu.begin_sample(rays);
+    const int result = run_in_sample(gpu, [&] { gpu.begin_sample(rays); }, [&] {
       first_pass_copy first_pass;
-      result = trace_passes(gpu, rays, tile.sample_image.data(), tile.shadow_points.data(), lights,
-                            material, max_recursion, cl_iter,
-                            colour_sources.empty() ? nullptr : &first_pass);
+      int traced = trace_passes(gpu, rays, tile.sample_image.data(), tile.shadow_points.data(), lights,
+                                material, max_recursion, cl_iter,
+                                colour_sources.empty() ? nullptr : &first_pass);
       // The sources need the first pass; without one (max_recursion below 1) they have nothing to see.
-      if (result == 0 && first_pass.made) {
+      if (traced == 0 && first_pass.made) {
         // Hit points along the primary rays, made anew (with new shake draws).
         render_random.jitter_rng_state = source_cursor;
         make_primary_rays(basis, band, offset, p.data(), camera_shake, ray_buffers.directions,
                           ray_buffers.origins);
         source_cursor = render_random.jitter_rng_state;
-        result = apply_colour_sources(gpu, colour_sources, first_pass, tile.sample_image.data(),
-                                      rays, cl_iter);
+        traced = apply_colour_sources(gpu, colour_sources, first_pass, tile.sample_image.data(), rays, cl_iter);
       }
-    } catch (...) {
-      // The error goes on to main; the band's device resources must not outlive it.
-      try {
-        gpu.end_sample();
-      } catch (...) {
-      }
-      throw;
-    }
-    gpu.end_sample();
+      return traced;
+    });
     if (result != 0) return result;
     accumulate_sample(accumulation + 4 * static_cast<size_t>(first_row) * band.width,
                       tile.sample_image.data(), pixel_count);
