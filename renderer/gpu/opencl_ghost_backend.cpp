@@ -2,19 +2,10 @@
 
 #include "renderer/gpu/opencl_buffers.h"
 #include "renderer/gpu/opencl_ghost_pass.h"
-#include "renderer/gpu/opencl_setup.h"
 
-opencl_ghost_backend::opencl_ghost_backend(const opencl_backend_settings& settings) {
-  try {
-    setup_opencl(settings.platform_index, settings.device_index, settings.background_kernel_file,
-                 settings.anim, settings.width, settings.height);
-  } catch (...) {
-    release_opencl();
-    throw;
-  }
-}
+opencl_ghost_backend::opencl_ghost_backend(const opencl_backend_settings& settings) : session_(settings) {}
 
-opencl_ghost_backend::~opencl_ghost_backend() { release_opencl(); }
+opencl_ghost_backend::~opencl_ghost_backend() = default;
 
 void opencl_ghost_backend::begin_sample(const ghost_rays& rays) {
   clear_cl_buffers();

@@ -19,4 +19,7 @@ class opencl_ghost_backend final : public ghost_backend {
   void begin_sample(const ghost_rays& rays) override;
   int ghost_pass(const ghost_rays& rays, int32_t slice_size) override;
   void end_sample() override;
+
+ private:
+  opencl_session session_;
 };
