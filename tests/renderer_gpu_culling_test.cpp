@@ -374,13 +374,13 @@ TEST_F(gpu_culling_test, equally_near_spheres_in_cells_taken_in_either_order) {
 }
 
 TEST_F(gpu_culling_test, local_memory_of_a_small_device_and_overflowing_candidate_lists) {
-  // 32 KiB is a GPU's local memory; 9000 bytes leave ten candidates a list, fewer
+  // 32 KiB is a GPU's local memory; 17200 bytes leave ten candidates a list, fewer
   // than a cell holds, so cells are gathered in pieces and lists are tested
   // again and again before a cell list is done.
   const struct {
     uint64_t local_memory;
     uint32_t flags;
-  } cases[] = {{32768, 7}, {9000, 7}, {9000, 0}};
+  } cases[] = {{32768, 7}, {17200, 7}, {17200, 0}};
   const float no_offset[3] = {0, 0, 0};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.local_memory);
