@@ -83,7 +83,7 @@ struct map_view {
   uint32_t grow_mode;
 };
 
-uint32_t next_map(const map_view& from, uint64_t s) {
+[[gnu::always_inline]] inline uint32_t next_map(const map_view& from, uint64_t s) {
   if (from.by_threshold) return chosen_map(from.choice, s);
   const uint32_t position = walk_position(*from.table, s);
   return position < from.table->size() ? (*from.table)[position].map_index : 0;
@@ -207,14 +207,14 @@ class sample_sink {
     if (threads > 1) threaded_.emplace(threads);
   }
   void add(const ifs_point& point, uint32_t grow_mode) {
-    map_sample sample;
-    if (!make_sample(grid_, point, grow_mode, sample)) return;
     if (threaded_) {
-      threaded_->add(sample);
+      map_sample sample;
+      if (make_sample(grid_, point, grow_mode, sample)) threaded_->add(sample);
       return;
     }
-    run_[count_++] = sample;
-    if (count_ == run_length) flush();
+    // Made in place in the run: no copy.
+    if (!make_sample(grid_, point, grow_mode, run_[count_])) return;
+    if (++count_ == run_length) flush();
   }
   void finish() {
     if (threaded_) {

@@ -34,7 +34,8 @@ class parallel_inserter {
   void finish();
 
  private:
-  static constexpr uint32_t batch_capacity = 1024, ring_batches = 32;
+  // 384 KiB of batches a worker: enough slack for the loop to run ahead.
+  static constexpr uint32_t batch_capacity = 1024, ring_batches = 8;
   struct batch {
     uint32_t count = 0;
     bool last = false;
