@@ -1,7 +1,14 @@
-// Shared types and helpers of the sphere tracer, plus the ghost kernel.
-// The distance and shadow kernels follow in instantiated copies of
-// distmap.meta.cl and shadow.meta.cl, built into the same program, so only
-// this file may define helpers (the copies would define them again).
+// Shared types and helpers of the sphere tracer, and the distance and shadow
+// tracing. In OpenCL the distance and shadow kernels follow in instantiated
+// copies of distmap.meta.cl and shadow.meta.cl, built into the same program,
+// so only this file may define helpers (the copies would define them again).
+//
+// The same text is compiled three ways: as OpenCL C (the definitions just
+// below), by nvcc into kernel.ptx and as C++ into the tests' stand-in CUDA
+// driver; for the last two, kernel_portability.h supplies the same names
+// before this file is included. Every multiply-add is written out with FMA and
+// nothing else is contracted, so each item computes bit for bit the same
+// values wherever it runs.
 //
 // Banks are stored as binary16 values: a cell record is (x, y, z, radius) of
 // a sphere enclosing every sphere of the cell; a sphere record is its offset
@@ -16,6 +23,38 @@
 //   the group can reach into local memory, decoded once (see "Work-groups");
 // - cells are taken nearest first, and each part of the group stops taking
 //   spheres beyond the nearest hits its rays have found.
+
+#ifdef __OPENCL_VERSION__
+#pragma OPENCL FP_CONTRACT OFF
+#define KERNEL __kernel
+#define KERNEL_FUNCTION inline
+#define GLOBAL __global
+#define LOCAL __local
+// A work-group's shared record, declared in a kernel's body.
+#define LOCAL_RECORD(type, name) __local type name
+// The launch's item count: OpenCL's global size; CUDA kernels take it as their
+// last argument.
+#define ITEM_COUNT_PARAM
+#define ITEM_COUNT ((uint)get_global_size(0))
+#define ITEM_ID() ((uint)get_global_id(0))
+#define LOCAL_ID() ((uint)get_local_id(0))
+#define LOCAL_SIZE() ((uint)get_local_size(0))
+#define LOCAL_BARRIER() barrier(CLK_LOCAL_MEM_FENCE)
+#define LOCAL_ATOMIC_OR(p, v) atomic_or(p, v)
+#define LOCAL_ATOMIC_AND(p, v) atomic_and(p, v)
+#define LOAD_HALF(i, p) vload_half(i, p)
+#define LOAD_HALF3(i, p) vload_half3(i, p)
+#define LOAD_HALF4(i, p) vload_half4(i, p)
+#define FMA(a, b, c) fma(a, b, c)
+#define MAKE_FLOAT3(x, y, z) ((float3)((x), (y), (z)))
+#define MAKE_FLOAT4(x, y, z, w) ((float4)((x), (y), (z), (w)))
+#define XYZ(v) ((v).xyz)
+#endif
+
+// v - b * d, each component rounded once.
+KERNEL_FUNCTION float3 minus_scaled(float3 v, float b, float3 d) {
+  return MAKE_FLOAT3(FMA(-b, d.x, v.x), FMA(-b, d.y, v.y), FMA(-b, d.z, v.z));
+}
 
 // Twelve 32-bit words per pixel, exchanged with the host byte for byte.
 typedef struct {
@@ -44,30 +83,30 @@ typedef struct {
 // binary16, so a decoded sphere may stick out of it by a rounding step: at
 // most 2^-10 of the radius, or a few 1e-8 for spheres of subnormal size, whose
 // steps are fixed. Culling uses a slightly larger sphere.
-inline float4 load_cell(__global const half* cells, uint c) {
-  float4 cell = vload_half4(c, cells);
-  cell.w = cell.w * 1.001953125f + 0x1p-23f;
+KERNEL_FUNCTION float4 load_cell(GLOBAL const half* cells, uint c) {
+  float4 cell = LOAD_HALF4(c, cells);
+  cell.w = FMA(cell.w, 1.001953125f, 0x1p-23f);
   return cell;
 }
 
 // The bank's bounding sphere, grown like the cells and by the binary16
 // rounding of cell centres that a bank list offset moves (half a step of the
 // largest coordinate).
-inline float4 bank_bound(float4 bank) {
+KERNEL_FUNCTION float4 bank_bound(float4 bank) {
   float m = max(max(fabs(bank.x), fabs(bank.y)), fabs(bank.z)) + bank.w;
-  bank.w = bank.w * 1.001953125f + m * 0.0009765625f + 0x1p-23f;
+  bank.w = FMA(bank.w, 1.001953125f, m * 0.0009765625f) + 0x1p-23f;
   return bank;
 }
 
 // Centre (xyz) and radius (w) of sphere s of cell `cell`.
-inline float4 load_sphere(__global const half* positions, uint s, float4 cell, int has_radius,
+KERNEL_FUNCTION float4 load_sphere(GLOBAL const half* positions, uint s, float4 cell, int has_radius,
                           float default_radius) {
   if (has_radius) {
-    float4 p = vload_half4(s, positions);
-    return (float4)(cell.x + p.x, cell.y + p.y, cell.z + p.z, p.w);
+    float4 p = LOAD_HALF4(s, positions);
+    return MAKE_FLOAT4(cell.x + p.x, cell.y + p.y, cell.z + p.z, p.w);
   }
-  float3 p = vload_half3(s, positions);
-  return (float4)(cell.x + p.x, cell.y + p.y, cell.z + p.z, default_radius);
+  float3 p = LOAD_HALF3(s, positions);
+  return MAKE_FLOAT4(cell.x + p.x, cell.y + p.y, cell.z + p.z, default_radius);
 }
 
 // Entry and exit distance of the unit-direction ray (o, d) through the sphere
@@ -76,12 +115,12 @@ inline float4 load_sphere(__global const half* positions, uint s, float4 cell, i
 // Returns false when the line misses the sphere. A sphere whose radius is not
 // positive has no surface: the writer's cell bounds leave such spheres out, so
 // tracing them as spheres of the absolute radius would depend on the culling.
-inline bool sphere_span(float3 o, float3 d, float4 c, float* t_near, float* t_far) {
+KERNEL_FUNCTION bool sphere_span(float3 o, float3 d, float4 c, float* t_near, float* t_far) {
   if (!(c.w > 0.0f)) return false;
-  float3 oc = c.xyz - o;
+  float3 oc = XYZ(c) - o;
   float b = dot(oc, d);
-  float3 perp = oc - b * d;
-  float h2 = c.w * c.w - dot(perp, perp);
+  float3 perp = minus_scaled(oc, b, d);
+  float h2 = FMA(c.w, c.w, -dot(perp, perp));
   if (!(h2 >= 0.0f)) return false;
   float h = sqrt(h2);
   *t_near = b - h;
@@ -90,14 +129,14 @@ inline bool sphere_span(float3 o, float3 d, float4 c, float* t_near, float* t_fa
 }
 
 // Start of cell c within the sphere records.
-inline uint cell_begin(__global const uint* cell_ends, uint c) { return c == 0 ? 0u : cell_ends[c - 1]; }
+KERNEL_FUNCTION uint cell_begin(GLOBAL const uint* cell_ends, uint c) { return c == 0 ? 0u : cell_ends[c - 1]; }
 
 // Pixel of work-item `id`: pixels are handed out in 8 x 8 tiles, row of tiles
 // by row of tiles (narrower tiles at the right edge, lower ones at the bottom),
 // so that consecutive work-items look at neighbouring pixels. Without the
 // picture size (the build's WIDTH and HEIGHT do not match the launch) work-item
 // and pixel are the same.
-inline uint pixel_of(uint id, uint count) {
+KERNEL_FUNCTION uint pixel_of(uint id, uint count) {
 #if defined(WIDTH) && defined(HEIGHT) && WIDTH > 0 && HEIGHT > 0
   const uint w = WIDTH, h = HEIGHT;
   if (w * h != count) return id;
@@ -144,10 +183,10 @@ typedef struct {
 // are those two distance bounds. Rounding in this test (a few float steps
 // relative to |v|) is covered by 1e-5 |v| + 1e-6; the half angle was widened
 // by cone_close.
-inline bool cone_reaches(const ray_cone* k, float4 c) {
-  float3 v = c.xyz - k->apex;
+KERNEL_FUNCTION bool cone_reaches(const ray_cone* k, float4 c) {
+  float3 v = XYZ(c) - k->apex;
   float vl = length(v);
-  float r = c.w + k->spread + 1e-5f * vl + 1e-6f;
+  float r = FMA(1e-5f, vl, c.w + k->spread) + 1e-6f;
   if (vl - r > k->reach) return false;
   float a = dot(v, k->axis);
   // A centre within the half angle of the axis lies inside the cone. Rays
@@ -155,10 +194,10 @@ inline bool cone_reaches(const ray_cone* k, float4 c) {
   // light among the spheres) make cones wider than a half space, where the
   // side test below would take points near the axis for points behind the apex.
   if (a >= vl * k->cos_angle) return true;
-  float p = length(v - a * k->axis);
+  float p = length(minus_scaled(v, a, k->axis));
   // Outside: distance to the cone's side, or to its apex when that is nearer.
-  float to_cone = (a * k->cos_angle + p * k->sin_angle > 0.0f)
-                      ? p * k->cos_angle - a * k->sin_angle
+  float to_cone = (FMA(a, k->cos_angle, p * k->sin_angle) > 0.0f)
+                      ? FMA(p, k->cos_angle, -(a * k->sin_angle))
                       : vl;
   return to_cone <= r;
 }
@@ -179,17 +218,17 @@ typedef struct {
 
 // Starts the cone from the sums: apex at the mean origin, axis along the mean
 // direction; cone_take then widens it ray by ray.
-inline void cone_axis(ray_cone* k, const cone_sums* s) {
+KERNEL_FUNCTION void cone_axis(ray_cone* k, const cone_sums* s) {
   k->apex = s->origin_sum / s->count;
   float dl = length(s->direction_sum);
-  k->axis = dl > 0.0f ? s->direction_sum / dl : (float3)(0.0f, 0.0f, 1.0f);
+  k->axis = dl > 0.0f ? s->direction_sum / dl : MAKE_FLOAT3(0.0f, 0.0f, 1.0f);
   k->cos_angle = 1.0f;
   k->spread = 0.0f;
   k->reach = 0.0f;
 }
 
 // Widens the cone to hold the ray (o, d) up to the distance len.
-inline void cone_take(ray_cone* k, float3 o, float3 d, float len) {
+KERNEL_FUNCTION void cone_take(ray_cone* k, float3 o, float3 d, float len) {
   k->cos_angle = min(k->cos_angle, dot(d, k->axis));
   float s = length(o - k->apex);
   k->spread = max(k->spread, s);
@@ -197,9 +236,9 @@ inline void cone_take(ray_cone* k, float3 o, float3 d, float len) {
 }
 
 // Fixes the half angle with a little room for rounding.
-inline void cone_close(ray_cone* k) {
+KERNEL_FUNCTION void cone_close(ray_cone* k) {
   k->cos_angle = max(k->cos_angle - 1e-5f, -1.0f);
-  k->sin_angle = sqrt(max(0.0f, 1.0f - k->cos_angle * k->cos_angle));
+  k->sin_angle = sqrt(max(0.0f, FMA(-k->cos_angle, k->cos_angle, 1.0f)));
 }
 
 // ---------------------------------------------------------------------------
@@ -264,10 +303,10 @@ typedef struct {
   uint local_id, size, sub, sub_first, sub_end;
 } group_place;
 
-inline group_place place_in_group(void) {
+KERNEL_FUNCTION group_place place_in_group(void) {
   group_place g;
-  g.local_id = (uint)get_local_id(0);
-  g.size = min((uint)get_local_size(0), (uint)GROUP_SIZE);
+  g.local_id = LOCAL_ID();
+  g.size = min(LOCAL_SIZE(), (uint)GROUP_SIZE);
   g.sub = g.local_id * SUBS / g.size;
   g.sub_first = (g.sub * g.size + SUBS - 1) / SUBS;
   g.sub_end = ((g.sub + 1) * g.size + SUBS - 1) / SUBS;
@@ -277,21 +316,22 @@ inline group_place place_in_group(void) {
 // The arguments of a distance or shadow launch.
 typedef struct {
   int kind;  // RAYS_DISTANCE or RAYS_SHADOW
-  __global const half* positions;
-  __global const half* cells;
-  __global const uint* cell_ends;
+  GLOBAL const half* positions;
+  GLOBAL const half* cells;
+  GLOBAL const uint* cell_ends;
   float4 bank;
   uint first_cell, last_cell, first_sphere, end_sphere;
   int has_radius;
   float default_radius;
+  uint count;  // items of the launch
   // distance
-  __global const float4* origins;
-  __global const float4* directions;
-  __global hit_record* hits;
+  GLOBAL const float4* origins;
+  GLOBAL const float4* directions;
+  GLOBAL hit_record* hits;
   // shadow
   float4 light;
   uint mask_bit;
-  __global shadow_point* points;
+  GLOBAL shadow_point* points;
 } trace_args;
 
 // ---------------------------------------------------------------------------
@@ -315,23 +355,33 @@ typedef struct {
 } distance_ray;
 
 // Culling works along the unit direction, with a little room for rounding.
-inline float search_limit(const distance_ray* r) { return r->best.t * r->len * 1.0001f; }
+KERNEL_FUNCTION float search_limit(const distance_ray* r) { return r->best.t * r->len * 1.0001f; }
 
-inline void load_distance_ray(distance_ray* r, uint id, uint count, float4 bank,
-                              __global const float4* origins, __global const float4* directions,
-                              __global const hit_record* hits) {
+KERNEL_FUNCTION void load_distance_ray(distance_ray* r, uint id, uint count, float4 bank,
+                              GLOBAL const float4* origins, GLOBAL const float4* directions,
+                              GLOBAL const hit_record* hits) {
+  r->best.sphere = MAKE_FLOAT4(0.0f, 0.0f, 0.0f, 0.0f);
+  r->best.found = false;
+  r->active = false;
+  // Items past the launch's count (the last CUDA block) trace nothing.
+  if (id >= count) {
+    r->pixel = id;
+    r->best.t = 0.0f;
+    r->best.index = NO_SPHERE;
+    r->o = MAKE_FLOAT3(0.0f, 0.0f, 0.0f);
+    r->d = r->o;
+    r->len = 0.0f;
+    return;
+  }
   r->pixel = pixel_of(id, count);
-  __global const hit_record* hit = hits + r->pixel;
+  GLOBAL const hit_record* hit = hits + r->pixel;
   uint state = hit->state;
   r->best.t = hit->distance;
   r->best.index = state == RAY_HIT ? hit->sphere_index : NO_SPHERE;
-  r->best.sphere = (float4)(0.0f);
-  r->best.found = false;
-  float3 dir = directions[r->pixel].xyz;
+  float3 dir = XYZ(directions[r->pixel]);
   r->len = length(dir);
   r->d = dir / r->len;
-  r->o = origins[r->pixel].xyz;
-  r->active = false;
+  r->o = XYZ(origins[r->pixel]);
   if (state == RAY_FINISHED || !(r->len > 0.0f)) return;
   float tn, tf;
   r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf >= 0.0f &&
@@ -345,14 +395,20 @@ typedef struct {
   bool active;  // not yet blocked, and the segment meets the bank
 } shadow_ray;
 
-inline void load_shadow_ray(shadow_ray* r, uint id, float4 bank, float4 light, uint mask_bit,
-                            __global const shadow_point* points) {
-  __global const shadow_point* sp = points + id;
-  r->o = (float3)(sp->point[0], sp->point[1], sp->point[2]);
-  float3 to_light = light.xyz - r->o;
+KERNEL_FUNCTION void load_shadow_ray(shadow_ray* r, uint id, uint count, float4 bank, float4 light,
+                                     uint mask_bit, GLOBAL const shadow_point* points) {
+  r->active = false;
+  if (id >= count) {
+    r->o = MAKE_FLOAT3(0.0f, 0.0f, 0.0f);
+    r->d = r->o;
+    r->seg = 0.0f;
+    return;
+  }
+  GLOBAL const shadow_point* sp = points + id;
+  r->o = MAKE_FLOAT3(sp->point[0], sp->point[1], sp->point[2]);
+  float3 to_light = XYZ(light) - r->o;
   r->seg = length(to_light);
   r->d = to_light / r->seg;
-  r->active = false;
   if ((sp->mask & mask_bit) || !(r->seg > 0.0f)) return;
   float tn, tf;
   r->active = sphere_span(r->o, r->d, bank_bound(bank), &tn, &tf) && tf > 0.0f && tn < r->seg;
@@ -360,11 +416,11 @@ inline void load_shadow_ray(shadow_ray* r, uint id, float4 bank, float4 light, u
 
 // Ray `id` of the launch as its cone sees it. Shadow segments all end at the
 // light: their cone has its apex there and runs back towards the points.
-inline cone_ray cone_ray_of(const trace_args* a, uint id) {
+KERNEL_FUNCTION cone_ray cone_ray_of(const trace_args* a, uint id) {
   cone_ray c;
   if (a->kind == RAYS_DISTANCE) {
     distance_ray q;
-    load_distance_ray(&q, id, (uint)get_global_size(0), a->bank, a->origins, a->directions,
+    load_distance_ray(&q, id, a->count, a->bank, a->origins, a->directions,
                       a->hits);
     c.o = q.o;
     c.d = q.d;
@@ -372,8 +428,8 @@ inline cone_ray cone_ray_of(const trace_args* a, uint id) {
     c.active = q.active;
   } else {
     shadow_ray q;
-    load_shadow_ray(&q, id, a->bank, a->light, a->mask_bit, a->points);
-    c.o = a->light.xyz;
+    load_shadow_ray(&q, id, a->count, a->bank, a->light, a->mask_bit, a->points);
+    c.o = XYZ(a->light);
     c.d = -q.d;
     c.len = q.seg;
     c.active = q.active;
@@ -382,8 +438,8 @@ inline cone_ray cone_ray_of(const trace_args* a, uint id) {
 }
 
 // The cone of the launch's items [first, end); false when none is active.
-inline bool build_cone(const trace_args* a, uint first, uint end, ray_cone* k) {
-  cone_sums sums = {(float3)(0.0f), (float3)(0.0f), 0.0f};
+KERNEL_FUNCTION bool build_cone(const trace_args* a, uint first, uint end, ray_cone* k) {
+  cone_sums sums = {MAKE_FLOAT3(0.0f, 0.0f, 0.0f), MAKE_FLOAT3(0.0f, 0.0f, 0.0f), 0.0f};
   for (uint i = first; i < end; ++i) {
     cone_ray q = cone_ray_of(a, i);
     if (!q.active) continue;
@@ -402,7 +458,7 @@ inline bool build_cone(const trace_args* a, uint first, uint end, ray_cone* k) {
 }
 
 // Sub-cones of `live` that reach the sphere (c.xyz, c.w), as bits.
-inline uint subs_reaching(__local const group_local* sh, uint live, float4 c) {
+KERNEL_FUNCTION uint subs_reaching(LOCAL const group_local* sh, uint live, float4 c) {
   uint m = 0;
   for (uint k = 0; k < SUBS; ++k) {
     if (!((live >> k) & 1u)) continue;
@@ -414,7 +470,7 @@ inline uint subs_reaching(__local const group_local* sh, uint live, float4 c) {
 
 // Lists, from sh->next_cell on, the cells the group cone reaches, nearest
 // first, until the list is full or last_cell was looked at. Item 0 only.
-inline void list_cells(const trace_args* a, __local group_local* sh) {
+KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
   ray_cone k = sh->cones[SUBS];
   uint n = 0;
   uint c = sh->next_cell;
@@ -423,7 +479,7 @@ inline void list_cells(const trace_args* a, __local group_local* sh) {
     if (!cone_reaches(&k, cell)) continue;
     uint subs = subs_reaching(sh, sh->live, cell);
     if (subs == 0) continue;
-    float key = length(cell.xyz - k.apex) - cell.w;
+    float key = length(XYZ(cell) - k.apex) - cell.w;
     uint j = n;
     while (j > 0 && sh->keys[j - 1] > key) {
       sh->keys[j] = sh->keys[j - 1];
@@ -445,7 +501,7 @@ inline void list_cells(const trace_args* a, __local group_local* sh) {
 // candidate list, one run per cell, until the list is full or has FLUSH_AT
 // candidates, or the cell list ends. Cells the cone no longer reaches are
 // passed over. One item per sub-block keeps each cell's candidates together.
-inline void gather_candidates(const trace_args* a, __local group_local* sh, uint k, uint* pos,
+KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* sh, uint k, uint* pos,
                               uint* at) {
   const ray_cone cone = sh->cones[k];
   const uint base = k * CANDIDATES;
@@ -460,7 +516,7 @@ inline void gather_candidates(const trace_args* a, __local group_local* sh, uint
     }
     const uint take = min(to - min(*at, to), (uint)CANDIDATES - count);
     if (*at < to && take == 0) break;  // full
-    const float4 cell = vload_half4(c, a->cells);
+    const float4 cell = LOAD_HALF4(c, a->cells);
     const uint first = count;
     for (uint s = *at; s < *at + take; ++s) {
       float4 sp = load_sphere(a->positions, s, cell, a->has_radius, a->default_radius);
@@ -488,8 +544,8 @@ inline void gather_candidates(const trace_args* a, __local group_local* sh, uint
 // Tests the ray against a candidate list. A sphere replaces the nearest hit
 // when it is nearer, or equally near with a lower index, so the result does
 // not depend on the order of the tests.
-inline void test_distance_candidates(distance_ray* r, __local const float4* spheres,
-                                     __local const uint* index, uint from, uint n) {
+KERNEL_FUNCTION void test_distance_candidates(distance_ray* r, LOCAL const float4* spheres,
+                                     LOCAL const uint* index, uint from, uint n) {
   for (uint i = from; i < n; ++i) {
     float4 sp = spheres[i];
     float sn, sf;
@@ -510,7 +566,7 @@ inline void test_distance_candidates(distance_ray* r, __local const float4* sphe
 // Whether a candidate lies on the segment. The point sits just outside the
 // surface it lies on; a sphere blocks when the segment enters it in front of
 // the light.
-inline bool shadow_candidates_block(const shadow_ray* r, __local const float4* spheres,
+KERNEL_FUNCTION bool shadow_candidates_block(const shadow_ray* r, LOCAL const float4* spheres,
                                     uint from, uint n) {
   for (uint i = from; i < n; ++i) {
     float sn, sf;
@@ -522,7 +578,7 @@ inline bool shadow_candidates_block(const shadow_ray* r, __local const float4* s
 // The item's ray tests its sub-block's candidates, run by run, each run's cell
 // first as the ray alone sees it; returns how far from the sub-cone's apex the
 // ray still matters (-INFINITY when no more).
-inline float test_candidates(const trace_args* a, __local const group_local* sh,
+KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_local* sh,
                              const group_place* g, distance_ray* dr, shadow_ray* sr) {
   const uint base = g->sub * CANDIDATES;
   const uint runs = sh->runs[g->sub];
@@ -557,10 +613,10 @@ inline float test_candidates(const trace_args* a, __local const group_local* sh,
 
 // The whole distance or shadow launch for one work-item. Every item runs
 // through the same barriers: loop conditions are read from local memory.
-inline void trace_group(const trace_args* a, __local group_local* sh, distance_ray* dr,
+KERNEL_FUNCTION void trace_group(const trace_args* a, LOCAL group_local* sh, distance_ray* dr,
                         shadow_ray* sr) {
   const group_place g = place_in_group();
-  const uint group_first = (uint)get_global_id(0) - g.local_id;
+  const uint group_first = ITEM_ID() - g.local_id;
   const bool first_of_sub = g.local_id == g.sub_first && g.sub_first < g.sub_end;
   bool live = false;
   if (first_of_sub) {
@@ -575,22 +631,22 @@ inline void trace_group(const trace_args* a, __local group_local* sh, distance_r
                                                                          : a->last_cell + 1;
     sh->cones[SUBS] = k;
   }
-  barrier(CLK_LOCAL_MEM_FENCE);
-  if (live) atomic_or(&sh->live, 1u << g.sub);
-  barrier(CLK_LOCAL_MEM_FENCE);
+  LOCAL_BARRIER();
+  if (live) LOCAL_ATOMIC_OR(&sh->live, 1u << g.sub);
+  LOCAL_BARRIER();
   while (sh->next_cell <= a->last_cell && sh->live != 0) {
-    barrier(CLK_LOCAL_MEM_FENCE);  // everyone has read next_cell
+    LOCAL_BARRIER();  // everyone has read next_cell
     if (g.local_id == 0) {
       list_cells(a, sh);
       for (uint k = 0; k < SUBS; ++k) sh->sub_left[k] = 0;
     }
     uint pos = 0, at = NO_SPHERE;
-    barrier(CLK_LOCAL_MEM_FENCE);
+    LOCAL_BARRIER();
     for (;;) {
       if (first_of_sub) gather_candidates(a, sh, g.sub, &pos, &at);
-      barrier(CLK_LOCAL_MEM_FENCE);
+      LOCAL_BARRIER();
       sh->item_reach[g.local_id] = test_candidates(a, sh, &g, dr, sr);
-      barrier(CLK_LOCAL_MEM_FENCE);
+      LOCAL_BARRIER();
       if (first_of_sub) {
         float m = -INFINITY;
         for (uint i = g.sub_first; i < g.sub_end; ++i) m = max(m, sh->item_reach[i]);
@@ -598,12 +654,12 @@ inline void trace_group(const trace_args* a, __local group_local* sh, distance_r
         if (m >= 0.0f) {
           sh->cones[g.sub].reach = min(sh->cones[g.sub].reach, m);
         } else {
-          atomic_and(&sh->live, ~(1u << g.sub));
+          LOCAL_ATOMIC_AND(&sh->live, ~(1u << g.sub));
           pos = sh->list_count;
         }
         sh->sub_left[g.sub] = pos < sh->list_count ? 1u : 0u;
       }
-      barrier(CLK_LOCAL_MEM_FENCE);
+      LOCAL_BARRIER();
       bool left = false;
       for (uint k = 0; k < SUBS; ++k) left = left || sh->sub_left[k] != 0;
       if (!left) break;
@@ -616,11 +672,11 @@ inline void trace_group(const trace_args* a, __local group_local* sh, distance_r
 
 // Tests the spheres of cell c within [first_sphere, end_sphere), one by one:
 // the brute-force reference.
-inline void test_cell_spheres(__global const half* positions, __global const half* cells,
-                              __global const uint* cell_ends, uint c, uint first_sphere,
+KERNEL_FUNCTION void test_cell_spheres(GLOBAL const half* positions, GLOBAL const half* cells,
+                              GLOBAL const uint* cell_ends, uint c, uint first_sphere,
                               uint end_sphere, distance_ray* r, int has_radius,
                               float default_radius) {
-  float4 cell = vload_half4(c, cells);
+  float4 cell = LOAD_HALF4(c, cells);
   uint s = max(cell_begin(cell_ends, c), first_sphere);
   uint s_end = min(cell_ends[c], end_sphere);
   for (; s < s_end; ++s) {
@@ -637,7 +693,7 @@ inline void test_cell_spheres(__global const half* positions, __global const hal
   }
 }
 
-inline void store_hit(const distance_ray* r, __global hit_record* hits, __global const half* extras,
+KERNEL_FUNCTION void store_hit(const distance_ray* r, GLOBAL hit_record* hits, GLOBAL const half* extras,
                       float4 defaults, int has_reflection, int has_color) {
   if (!r->best.found) return;
   uint found = r->best.index;
@@ -646,14 +702,14 @@ inline void store_hit(const distance_ray* r, __global hit_record* hits, __global
     uint k2 = (has_color ? 3u : 0u) + (has_reflection ? 1u : 0u);
     uint e = found * k2;
     if (has_color) {
-      material.x = vload_half(e, extras);
-      material.y = vload_half(e + 1, extras);
-      material.z = vload_half(e + 2, extras);
+      material.x = LOAD_HALF(e, extras);
+      material.y = LOAD_HALF(e + 1, extras);
+      material.z = LOAD_HALF(e + 2, extras);
       e += 3;
     }
-    if (has_reflection) material.w = vload_half(e, extras);
+    if (has_reflection) material.w = LOAD_HALF(e, extras);
   }
-  __global hit_record* hit = hits + r->pixel;
+  GLOBAL hit_record* hit = hits + r->pixel;
   hit->state = RAY_HIT;
   hit->distance = r->best.t;
   hit->center[0] = r->best.sphere.x;
@@ -668,16 +724,16 @@ inline void store_hit(const distance_ray* r, __global hit_record* hits, __global
 
 // The whole distance kernel. The local record comes from the kernel (OpenCL
 // allows local variables only there).
-inline void trace_distance(__global const half* positions, __global const half* cells,
-                           __global const uint* cell_ends, __global const half* extras,
-                           __global const float4* origins, float4 bank, uint first_cell,
+KERNEL_FUNCTION void trace_distance(GLOBAL const half* positions, GLOBAL const half* cells,
+                           GLOBAL const uint* cell_ends, GLOBAL const half* extras,
+                           GLOBAL const float4* origins, float4 bank, uint first_cell,
                            uint last_cell, uint first_sphere, uint end_sphere,
-                           __global const float4* directions, __global hit_record* hits,
+                           GLOBAL const float4* directions, GLOBAL hit_record* hits,
                            float4 defaults, float default_radius, int has_reflection,
-                           int has_radius, int has_color, __local group_local* sh) {
-  const uint count = (uint)get_global_size(0);
+                           int has_radius, int has_color, uint count,
+                           LOCAL group_local* sh) {
   distance_ray r;
-  load_distance_ray(&r, (uint)get_global_id(0), count, bank, origins, directions, hits);
+  load_distance_ray(&r, ITEM_ID(), count, bank, origins, directions, hits);
 
 #ifdef DISTMAP_BRUTE_FORCE
   // Every sphere of the range, no culling: the reference for speed comparisons.
@@ -699,10 +755,11 @@ inline void trace_distance(__global const half* positions, __global const half* 
   a.end_sphere = end_sphere;
   a.has_radius = has_radius;
   a.default_radius = default_radius;
+  a.count = count;
   a.origins = origins;
   a.directions = directions;
   a.hits = hits;
-  a.light = (float4)(0.0f);
+  a.light = MAKE_FLOAT4(0.0f, 0.0f, 0.0f, 0.0f);
   a.mask_bit = 0;
   a.points = 0;
   shadow_ray unused;
@@ -717,11 +774,11 @@ inline void trace_distance(__global const half* positions, __global const half* 
 
 // Whether a sphere of cell c within [first_sphere, end_sphere) lies on the
 // segment, sphere by sphere: the brute-force reference.
-inline bool cell_blocks(__global const half* positions, __global const half* cells,
-                        __global const uint* cell_ends, uint c, uint first_sphere,
+KERNEL_FUNCTION bool cell_blocks(GLOBAL const half* positions, GLOBAL const half* cells,
+                        GLOBAL const uint* cell_ends, uint c, uint first_sphere,
                         uint end_sphere, const shadow_ray* r, int has_radius,
                         float default_radius) {
-  float4 cell = vload_half4(c, cells);
+  float4 cell = LOAD_HALF4(c, cells);
   uint s = max(cell_begin(cell_ends, c), first_sphere);
   uint s_end = min(cell_ends[c], end_sphere);
   for (; s < s_end; ++s) {
@@ -734,20 +791,20 @@ inline bool cell_blocks(__global const half* positions, __global const half* cel
 
 // Sets mask_bit of every shadow point that a sphere of the range hides from
 // the light. Masks already holding the bit are left alone.
-inline void trace_shadow(__global const half* positions, __global const half* cells,
-                         __global const uint* cell_ends, float4 bank, uint first_cell,
+KERNEL_FUNCTION void trace_shadow(GLOBAL const half* positions, GLOBAL const half* cells,
+                         GLOBAL const uint* cell_ends, float4 bank, uint first_cell,
                          uint last_cell, uint first_sphere, uint end_sphere, float4 light,
-                         uint mask_bit, __global shadow_point* points, float default_radius,
-                         int has_radius, __local group_local* sh) {
-  const uint id = (uint)get_global_id(0);
+                         uint mask_bit, GLOBAL shadow_point* points, float default_radius,
+                         int has_radius, uint count, LOCAL group_local* sh) {
+  const uint id = ITEM_ID();
   shadow_ray r;
-  load_shadow_ray(&r, id, bank, light, mask_bit, points);
+  load_shadow_ray(&r, id, count, bank, light, mask_bit, points);
   bool blocked = false;
 
 #ifdef SHADOW_BRUTE_FORCE
   // Every cell of the range, no culling: the reference the culling must match.
   (void)sh;
-  if (!(points[id].mask & mask_bit) && r.seg > 0.0f)
+  if (id < count && !(points[id].mask & mask_bit) && r.seg > 0.0f)
     for (uint c = first_cell; c <= last_cell && !blocked; ++c)
       blocked = cell_blocks(positions, cells, cell_ends, c, first_sphere, end_sphere, &r,
                             has_radius, default_radius);
@@ -764,6 +821,7 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
   a.end_sphere = end_sphere;
   a.has_radius = has_radius;
   a.default_radius = default_radius;
+  a.count = count;
   a.origins = 0;
   a.directions = 0;
   a.hits = 0;
@@ -779,45 +837,7 @@ inline void trace_shadow(__global const half* positions, __global const half* ce
   if (blocked) points[id].mask |= mask_bit;
 }
 
-// ---------------------------------------------------------------------------
-// Ghost kernel
-
-// Ghost image: every cell whose enclosing sphere the camera ray crosses adds
-// its spheres of the range, weighted by the share of the cell's diameter that
-// the ray runs through. Reads only cells and cell ends, so it works for banks
-// of every flag combination.
-__kernel void ghostmap(__global const half* positions, __global const half* cells,
-                       __global const uint* cell_ends, __global const half* extras,
-                       const float4 camera, const float4 bank, const uint mode,
-                       const uint first_cell, const uint last_cell, const uint first_sphere,
-                       const uint end_sphere, __global const float4* directions,
-                       __global const float4* ghost_in, __global float4* ghost_out) {
-  (void)positions;
-  (void)extras;
-  (void)mode;
-  size_t pixel = get_global_id(0);
-  float4 acc = ghost_in[pixel];
-  float3 dir = directions[pixel].xyz;
-  float len = length(dir);
-  if (len > 0.0f) {
-    float3 d = dir / len;
-    float3 o = camera.xyz;
-    float tn, tf;
-    if (sphere_span(o, d, bank_bound(bank), &tn, &tf) && tf > 0.0f) {
-      for (uint c = first_cell; c <= last_cell; ++c) {
-        float4 cell = load_cell(cells, c);
-        float cn, cf;
-        if (sphere_span(o, d, cell, &cn, &cf) && cf > 0.0f && cell.w > 0.0f) {
-          uint s = max(cell_begin(cell_ends, c), first_sphere);
-          uint s_end = min(cell_ends[c], end_sphere);
-          if (s_end > s) {
-            float chord = cf - max(cn, 0.0f);
-            float w = (float)(s_end - s) * chord / (2.0f * cell.w);
-            acc += (float4)(w, w, w, w);
-          }
-        }
-      }
-    }
-  }
-  ghost_out[pixel] = acc;
-}
+#ifdef __OPENCL_VERSION__
+// The sources after this one keep OpenCL's default.
+#pragma OPENCL FP_CONTRACT ON
+#endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "renderer/camera.h"
+#include "renderer/colour_sources.h"
 #include "renderer/config/background.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
@@ -87,10 +88,12 @@ void cpu_background(hit_record* hits, const ray_vector* directions, size_t pixel
   }
 }
 
-// The ray passes of one sample after the primary rays were made.
+// The ray passes of one sample after the primary rays were made. With
+// first_pass, the hits and shadow points of pass 0 are copied there.
 int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
                  shadow_point* shadow_points, const std::vector<light_sample>& lights,
-                 const material_settings& material, int32_t max_recursion, int32_t cl_iter) {
+                 const material_settings& material, int32_t max_recursion, int32_t cl_iter,
+                 first_pass_copy* first_pass) {
   const size_t pixel_count = static_cast<size_t>(rays.width) * rays.height;
   hit_record* hits = rays.hits;
   ray_vector* directions = rays.directions;
@@ -101,6 +104,8 @@ int trace_passes(gpu_backend& gpu, const sample_rays& rays, float* sample_image,
     if (r != 0) return r;
     const uint32_t point_count =
         make_shadow_points(hits, directions, origins, pixel_count, shadow_points);
+    if (pass == 0 && first_pass != nullptr)
+      first_pass->save(hits, shadow_points, pixel_count, point_count);
     for (uint32_t first = 0; first < total; first += light_group_size) {
       const uint32_t size = std::min(first + light_group_size, total) - first;
       r = gpu.shadow_pass(shadow_points, static_cast<int32_t>(point_count), &lights[first],
@@ -138,10 +143,13 @@ int render_sample(gpu_backend& gpu, float* sample_image, shadow_point* shadow_po
   const std::vector<light_source> light_sources = read_light_sources();
   const int32_t cl_iter = param_int("cl_iter");
   const std::vector<light_sample> lights = make_light_samples(light_sources, sample_index);
+  std::vector<hsv_source> colour_sources = read_colour_sources();
 
-  if (sample_index > 0)
+  if (sample_index > 0) {
     apply_depth_of_field(p.data(), d.data(), param_float("focus_distance"),
                          param_float("focus_blur"));
+    jitter_colour_sources(colour_sources);
+  }
 
   const picture_geometry picture = read_picture_geometry();
   const camera_basis basis = make_camera_basis(d.data(), up.data(), field_of_view,
@@ -156,8 +164,16 @@ int render_sample(gpu_backend& gpu, float* sample_image, shadow_point* shadow_po
   int result;
   try {
     gpu.begin_sample(rays);
+    first_pass_copy first_pass;
     result = trace_passes(gpu, rays, sample_image, shadow_points, lights, material, max_recursion,
-                          cl_iter);
+                          cl_iter, colour_sources.empty() ? nullptr : &first_pass);
+    // The sources need the first pass; without one (max_recursion below 1) they have nothing to see.
+    if (result == 0 && first_pass.made) {
+      // Hit points along the primary rays, made anew (with new shake draws).
+      make_primary_rays(basis, picture, offset, p.data(), param_float("camera_shake"),
+                        ray_buffers.directions, ray_buffers.origins);
+      result = apply_colour_sources(gpu, colour_sources, first_pass, sample_image, rays, cl_iter);
+    }
   } catch (...) {
     // The error goes on to main; the sample's device resources must not outlive it.
     try {

@@ -7,29 +7,13 @@
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
 #include "renderer/config/parameter_store.h"
+#include "renderer/ghost_pipeline.h"
+#include "renderer/gpu/cuda_backend.h"
 #include "renderer/gpu/opencl_backend.h"
+#include "renderer/gpu/opencl_ghost_backend.h"
 #include "renderer/normal_pipeline.h"
 
 namespace {
-
-// Settings this build cannot render; an explanation is printed for the first one found.
-bool refuse_unavailable_features() {
-  if (param_bool("ghost")) {
-    std::cout << "Ghost mode is not available in this build.\n";
-    return true;
-  }
-  if (param_int("cuda") != 0) {
-    std::cout << "The CUDA back end is not available in this build.\n";
-    return true;
-  }
-  for (const char* source : {"huesource", "saturationsource", "valuesource"}) {
-    if (param_count(source) != 0) {
-      std::cout << "Colour sources (" << source << ") are not available in this build.\n";
-      return true;
-    }
-  }
-  return false;
-}
 
 bool picture_settings_usable() {
   const int32_t width = param_int("pic_width");
@@ -61,9 +45,10 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   int result = open_banks(bank_list_file);
   if (result != 0) return result;
   read_background();
-  if (refuse_unavailable_features() || !picture_settings_usable()) return -1;
+  if (!picture_settings_usable()) return -1;
 
-  // The one place where the back end is chosen (the CUDA one is refused above).
+  // The one place where the back end is chosen. OpenCL is set up in every run:
+  // the background kernel exists only there, and ghost mode runs on OpenCL only.
   opencl_backend_settings settings;
   if (background_state.background_kind == background_opencl)
     settings.background_kernel_file = param_string("background_opencl");
@@ -72,10 +57,19 @@ int run_render_job(const std::string& bank_list_file, const std::string& output_
   settings.anim = frame;
   settings.width = param_int("pic_width");
   settings.height = param_int("pic_height");
-  {
-    // Released however the pipeline ends.
+  // The pipeline is chosen once: ghost pictures have a back end of their own.
+  // Either back end is released however the pipeline ends.
+  if (param_bool("ghost")) {
+    opencl_ghost_backend ghost(settings);
+    result = render_ghost_image(output_file, ghost);
+  } else {
     opencl_backend gpu(settings);
-    result = render_image(output_file, gpu);
+    if (param_int("cuda") != 0) {
+      cuda_backend cuda(gpu, background_state.background_kind == background_opencl);
+      result = render_image(output_file, cuda);
+    } else {
+      result = render_image(output_file, gpu);
+    }
   }
   if (result == 0) std::cout << timing_report();
   return result;

@@ -4,9 +4,9 @@
 
 #include "common/random.h"
 
-render_random_state render_random{rng_start_value, rng_start_value};
+render_random_state render_random{rng_start_value, rng_start_value, ghost_lcg_start};
 
-void reset_render_random() { render_random = {rng_start_value, rng_start_value}; }
+void reset_render_random() { render_random = {rng_start_value, rng_start_value, ghost_lcg_start}; }
 
 namespace {
 constexpr double two_to_minus_64 = 5.421010862427522e-20;
@@ -33,4 +33,11 @@ double gaussian_random() {
   state = xorshift_step(state);
   double result = (state & 1) ? m * a : m * b;
   return (state & 2) ? -result : result;
+}
+
+float ghost_offset_component() {
+  uint32_t& state = render_random.ghost_lcg_state;
+  state = state * 214013u + 2531011u;  // modulo 2^32
+  const uint32_t value = (state >> 16) & 0x7FFFu;
+  return static_cast<float>(static_cast<double>(value) * (1.0 / 32767.0) - 0.5);
 }

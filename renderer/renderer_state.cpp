@@ -4,6 +4,8 @@
 #include "renderer/config/background.h"
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
+#include "renderer/gpu/cuda_passes.h"
+#include "renderer/gpu/cuda_setup.h"
 #include "renderer/gpu/gpu_error.h"
 #include "renderer/gpu/opencl_buffers.h"
 #include "renderer/gpu/opencl_setup.h"
@@ -26,4 +28,6 @@ void reset_renderer_globals() {
   release_opencl();  // opencl_state
   opencl_local_memory_limit = 0;
   release_shadow_scratch();
+  reset_cuda_state();  // cuda_state and the driver binding
+  release_cuda_shadow_scratch();
 }

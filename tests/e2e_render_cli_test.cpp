@@ -57,9 +57,6 @@ TEST(RenderCommandLine, RefusedSettingsEndWith255) {
       {"pic_height", "-3",
        "Error: pic_width and pic_height must be greater than 0 (they are 64 and -3).\n"},
       {"antialias", "0", "Error: antialias must be at least 1 (it is 0).\n"},
-      {"ghost", "true", "Ghost mode is not available in this build.\n"},
-      {"cuda", "1", "The CUDA back end is not available in this build.\n"},
-      {"huesource", "0,0,0,1,1", "Colour sources (huesource) are not available in this build.\n"},
   };
   render_folder f;
   write_one_sphere_bank(f);
@@ -71,10 +68,25 @@ TEST(RenderCommandLine, RefusedSettingsEndWith255) {
     EXPECT_EQ(result.output, r.message) << r.name;
     EXPECT_FALSE(std::filesystem::exists(f.file("out.png")));
   }
-  // ghost written as " true " is not "true": the picture is made.
+  // ghost written as " true " is not "true": the normal picture is made (it
+  // prints its progress lines, a ghost picture does not).
   parameters p = base_parameters();
   p["ghost"] = " true ";
-  EXPECT_EQ(f.render(p).exit_code, 0);
+  run_result normal = f.render(p);
+  EXPECT_EQ(normal.exit_code, 0);
+  EXPECT_EQ(normal.output.substr(0, 5), "aa 0\n");
+  // Ghost mode and colour sources make pictures.
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"ghost", "true"}, {"ghost", "1"}, {"huesource", "0,0,-5,1,1"},
+           {"saturationsource", "0,0,-5,0.5,0"}, {"valuesource", "0,0,-5,0.5,0"}}) {
+    p = base_parameters();
+    p[name] = value;
+    run_result made = f.render(p);
+    EXPECT_EQ(made.exit_code, 0) << name << made.output;
+    EXPECT_EQ(made.output.find("aa 0") == std::string::npos, name == "ghost") << name;
+    EXPECT_TRUE(std::filesystem::exists(f.file("out.png"))) << name;
+    std::filesystem::remove(f.file("out.png"));
+  }
 }
 
 TEST(RenderCommandLine, MissingBankListEndsBeforeAnythingElse) {

@@ -110,6 +110,9 @@ TEST_F(opencl_setup_test, builds_every_kernel_and_releases_them) {
   EXPECT_EQ(args, 12u);
   clGetKernelInfo(opencl_state.shadow_kernels[0], CL_KERNEL_NUM_ARGS, sizeof args, &args, nullptr);
   EXPECT_EQ(args, 12u);
+  // ghostmap: the fourteen arguments of every launch, then the bank's defaults and radius.
+  clGetKernelInfo(opencl_state.ghostmap_kernel, CL_KERNEL_NUM_ARGS, sizeof args, &args, nullptr);
+  EXPECT_EQ(args, 16u);
   release_opencl();
   EXPECT_EQ(opencl_state.program, nullptr);
   EXPECT_EQ(opencl_state.context, nullptr);
@@ -121,16 +124,18 @@ TEST_F(opencl_setup_test, sources_are_instantiated_in_build_order) {
   std::string background = "background_gradient.cl";
   std::vector<std::string> plain = opencl_program_sources(nullptr);
   std::vector<std::string> with_background = opencl_program_sources(&background);
-  ASSERT_EQ(plain.size(), 11u);
-  ASSERT_EQ(with_background.size(), 12u);
-  EXPECT_NE(plain[0].find("ghostmap"), std::string::npos);
+  ASSERT_EQ(plain.size(), 12u);
+  ASSERT_EQ(with_background.size(), 13u);
+  EXPECT_EQ(plain[0].find("ghostmap"), std::string::npos);
+  EXPECT_NE(plain[11].find("__kernel void ghostmap("), std::string::npos);
   for (int v = 0; v < 8; ++v) {
-    EXPECT_NE(plain[1 + v].find("__kernel void " + distmap_kernel_name(v) + "("), std::string::npos);
+    // KERNEL is __kernel in OpenCL (the macros at the top of raytrace_half.cl).
+    EXPECT_NE(plain[1 + v].find("KERNEL void " + distmap_kernel_name(v) + "("), std::string::npos);
     EXPECT_EQ(plain[1 + v].find('%'), std::string::npos);
   }
   EXPECT_NE(plain[9].find("shadow0("), std::string::npos);
   EXPECT_NE(plain[10].find("shadow1("), std::string::npos);
-  EXPECT_NE(with_background[11].find("__kernel void background("), std::string::npos);
+  EXPECT_NE(with_background[12].find("__kernel void background("), std::string::npos);
   EXPECT_EQ(distmap_kernel_name(4), "distmap001");
   EXPECT_EQ(distmap_kernel_name(6), "distmap011");
 }

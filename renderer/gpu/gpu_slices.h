@@ -26,3 +26,12 @@ std::vector<gpu_slice> plan_gpu_slices(const uint32_t* cell_ends, uint32_t cell_
 
 // Name under which every launch is timed.
 inline constexpr const char* gpu_slice_timer = "GPU slice";
+
+// The CUDA back end's cut: slices of slice_size spheres whose last cell is the
+// first from the slice's first cell on whose running count reaches the
+// slice's end (so at an exact cell boundary a slice ends, and the next one
+// starts, one cell earlier than above); the next slice starts at that cell. A
+// slice size of 0 or less gives one slice of every cell and sphere. The search
+// never goes past the last cell; a bank without cells or spheres gives no slice.
+std::vector<gpu_slice> plan_cuda_slices(const uint32_t* cell_ends, uint32_t cell_count,
+                                        uint32_t sphere_count, int32_t slice_size);

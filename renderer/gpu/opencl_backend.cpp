@@ -5,7 +5,7 @@
 #include "renderer/gpu/opencl_setup.h"
 #include "renderer/gpu/opencl_shadow_pass.h"
 
-opencl_backend::opencl_backend(const opencl_backend_settings& settings) {
+opencl_session::opencl_session(const opencl_backend_settings& settings) {
   try {
     setup_opencl(settings.platform_index, settings.device_index, settings.background_kernel_file,
                  settings.anim, settings.width, settings.height);
@@ -15,7 +15,11 @@ opencl_backend::opencl_backend(const opencl_backend_settings& settings) {
   }
 }
 
-opencl_backend::~opencl_backend() { release_opencl(); }
+opencl_session::~opencl_session() { release_opencl(); }
+
+opencl_backend::opencl_backend(const opencl_backend_settings& settings) : session_(settings) {}
+
+opencl_backend::~opencl_backend() = default;
 
 void opencl_backend::begin_sample(const sample_rays& rays) {
   clear_cl_buffers();

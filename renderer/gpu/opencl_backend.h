@@ -17,6 +17,17 @@ struct opencl_backend_settings {
   int32_t height = 0;
 };
 
+// The OpenCL set-up (program, kernels, queue) held for the job: made by the
+// constructor, which releases what it made when it fails, and released by the
+// destructor. Both OpenCL back ends hold one.
+class opencl_session {
+ public:
+  explicit opencl_session(const opencl_backend_settings& settings);
+  ~opencl_session();
+  opencl_session(const opencl_session&) = delete;
+  opencl_session& operator=(const opencl_session&) = delete;
+};
+
 class opencl_backend final : public gpu_backend {
  public:
   // Builds the program and its kernels; raises gpu_error (or fatal_text) on
@@ -32,4 +43,7 @@ class opencl_backend final : public gpu_backend {
                   int32_t light_count, int32_t slice_size, int32_t pass_number) override;
   void background_pass(const sample_rays& rays, int32_t pass_number) override;
   void end_sample() override;
+
+ private:
+  opencl_session session_;
 };

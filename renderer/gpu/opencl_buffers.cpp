@@ -40,6 +40,14 @@ cl_mem create_cl_buffer(cl_mem& old, cl_mem_flags flags, size_t size, void* host
   return buffer;
 }
 
+void release_cl_buffer(cl_mem& handle, const char* context_word) {
+  if (handle == nullptr) return;
+  cl_mem released = handle;
+  handle = nullptr;
+  cl_int code = clReleaseMemObject(released);
+  if (code != CL_SUCCESS) report_cl_error(code, context_word, "clReleaseMemObject");
+}
+
 void create_image_buffers(ray_vector* directions, hit_record* hits, ray_vector* origins,
                           int32_t width, int32_t height) {
   cl_buffer_handles& b = cl_buffer_set;

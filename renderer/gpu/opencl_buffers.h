@@ -24,8 +24,9 @@ struct cl_buffer_handles {
   cl_mem shadow_points = nullptr;
   cl_mem ghost_input = nullptr;
   cl_mem ghost_output = nullptr;
-  int32_t width = 0;   // image size stored by create_image_buffers
+  int32_t width = 0;   // image size stored by create_image_buffers (or create_ghost_buffers)
   int32_t height = 0;
+  float ghost_camera[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // where every ghost ray starts
   // The bank whose arrays the bank buffers hold, while a pass processes it.
   const memory_manager_half* bank = nullptr;
 
@@ -43,6 +44,9 @@ void release_cl_buffers();
 // Releases `old` when it exists (and nulls it), then creates a buffer in the
 // set-up's context. Callers store the result in the handle they passed.
 cl_mem create_cl_buffer(cl_mem& old, cl_mem_flags flags, size_t size, void* host);
+// Releases `handle` when it exists and nulls it; a failure raises gpu_error
+// (call "clReleaseMemObject", the given context word).
+void release_cl_buffer(cl_mem& handle, const char* context_word);
 // Stores the image size and creates the direction, origin and hit buffers from
 // the host arrays (once per sample, after the primary rays are made).
 void create_image_buffers(ray_vector* directions, hit_record* hits, ray_vector* origins,

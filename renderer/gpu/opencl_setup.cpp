@@ -180,6 +180,7 @@ std::vector<std::string> opencl_program_sources(const std::string* background_ke
     replace_all(text, "%0", j ? "1" : "0");
     sources.push_back(std::move(text));
   }
+  sources.push_back(read_whole_file(ghostmap_source_name));
   if (background_kernel_file != nullptr) sources.push_back(read_whole_file(*background_kernel_file));
   return sources;
 }

@@ -39,6 +39,7 @@ extern uint64_t opencl_local_memory_limit;
 inline constexpr const char* raytrace_source_name = "raytrace_half.cl";
 inline constexpr const char* distmap_template_name = "distmap.meta.cl";
 inline constexpr const char* shadow_template_name = "shadow.meta.cl";
+inline constexpr const char* ghostmap_source_name = "ghostmap.cl";
 
 // Stores the frame number, indexes and picture size, then builds the program
 // and creates the kernels. An empty background file name means no background
@@ -67,8 +68,8 @@ const char* cl_error_name(int32_t code);
 void replace_all(std::string& text, const std::string& pattern, const std::string& replacement);
 
 // The sources of the program in build order: raytrace_half.cl, the eight
-// distance variants, the two shadow variants, then the background file when
-// given. A file that cannot be opened gives an empty text.
+// distance variants, the two shadow variants, ghostmap.cl, then the background
+// file when given. A file that cannot be opened gives an empty text.
 std::vector<std::string> opencl_program_sources(const std::string* background_kernel_file);
 // Name of distance kernel variant v: "distmap" and bits 0, 1, 2 of v.
 std::string distmap_kernel_name(int variant);
