@@ -34,8 +34,8 @@ class parallel_inserter {
   void finish();
 
  private:
-  // 384 KiB of batches a worker: enough slack for the loop to run ahead.
-  static constexpr uint32_t batch_capacity = 1024, ring_batches = 8;
+  // 768 KiB of batches a worker: slack enough for the loop to run ahead.
+  static constexpr uint32_t batch_capacity = 1024, ring_batches = 16;
   struct batch {
     uint32_t count = 0;
     bool last = false;
