@@ -251,7 +251,6 @@ uint32_t inserter_thread_count(uint64_t iterations) {
   return cores - 1;
 }
 
-
 // The loop over maps of simple transforms only (no filters; a final map, if
 // any, simple too): no history, no virtual call, one random number a step.
 // `steps` is the longest map's.
