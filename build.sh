@@ -45,7 +45,7 @@ case "${1:-}" in
   test)
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
     build
-    tests/fuzz/run_fuzz.sh 20
+    tests/fuzz/run_fuzz.sh 15
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     ;;
   *) echo "Usage: ./build.sh example|test"; exit 2 ;;

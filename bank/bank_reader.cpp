@@ -1,6 +1,8 @@
 #include "bank/bank_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
@@ -35,19 +37,31 @@ bool cell_ends_fit(const uint32_t* cell_ends, uint32_t cell_count, uint32_t sphe
 }  // namespace
 
 bool header_was_read(bank_read_status status) {
-  return status != bank_read_status::not_opened && status != bank_read_status::no_header;
+  return status != bank_read_status::not_opened && status != bank_read_status::not_regular_file &&
+         status != bank_read_status::no_header;
 }
 
 bank_read_status open_bank_file(const std::string& file_name, bank_header& header, bank_file& file) {
   using enum bank_read_status;
-  file.reset(std::fopen(file_name.c_str(), "rb"));
-  if (!file) return not_opened;
+  // Opening without blocking: a FIFO without a writer would otherwise wait in
+  // open itself. Its kind is known before anything is read.
+  const int descriptor = open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return not_opened;
+  struct stat file_status;
+  if (fstat(descriptor, &file_status) != 0 || !S_ISREG(file_status.st_mode) ||
+      fcntl(descriptor, F_SETFL, 0) != 0) {
+    close(descriptor);
+    return not_regular_file;
+  }
+  file.reset(fdopen(descriptor, "rb"));
+  if (!file) {
+    close(descriptor);
+    return read_failed;
+  }
   if (!read_block(file.get(), &header, sizeof header)) return no_header;
 
   // Trust the counts only as far as the file's length backs them, before any
   // allocation is sized from them.
-  struct stat file_status;
-  if (fstat(fileno(file.get()), &file_status) != 0) return read_failed;
   if (static_cast<uint64_t>(file_status.st_size) < bank_file_size(header)) return shorter_than_counts;
   return bank_read_ok;
 }
@@ -105,6 +119,8 @@ const char* bank_read_failure_text(bank_read_status status) {
       return "";
     case bank_read_status::not_opened:
       return "cannot be opened";
+    case bank_read_status::not_regular_file:
+      return "is not a regular file";
     case bank_read_status::no_header:
       return "is shorter than a bank header";
     case bank_read_status::shorter_than_counts:

@@ -28,6 +28,7 @@ struct bank_arrays {
 enum class bank_read_status {
   bank_read_ok,
   not_opened,        // the file cannot be opened
+  not_regular_file,  // a folder, a pipe, a device: never opened for reading
   no_header,         // shorter than a header
   shorter_than_counts,  // shorter than its header's counts announce
   read_failed,       // a read of the file failed
@@ -45,7 +46,9 @@ struct bank_file_closer {
 using bank_file = std::unique_ptr<std::FILE, bank_file_closer>;
 
 // The first steps of every read: opens the file and reads its header, and checks
-// the file's length against the header's counts. On bank_read_ok the file stands
+// the file's length against the header's counts. Only a regular file is read: a
+// pipe or a device could block the reader for ever or never end. After
+// not_opened, errno tells why. On bank_read_ok the file stands
 // at the first cell record.
 bank_read_status open_bank_file(const std::string& file_name, bank_header& header, bank_file& file);
 // The next step: reads the header's cell records and cell ends, and checks that

@@ -1,8 +1,11 @@
 #include "bank/sphere_bank_file.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <iostream>
+
+#include "common/replacing_file.h"
 
 namespace {
 
@@ -16,8 +19,14 @@ bool write_block(std::FILE* file, const void* data, uint64_t bytes) {
 bool write_bank(const std::string& file_name, const bank_header& header, uint32_t sphere_length,
                 uint32_t extra_length, const cell_record* cells, const cell_end* cell_ends,
                 const uint16_t* spheres, const uint16_t* extras) {
-  std::FILE* file = std::fopen(file_name.c_str(), "wb");
-  if (!file) return false;
+  // The bank replaces an older one of the same name only when it is whole.
+  replacing_file out(file_name);
+  std::FILE* file = out.file();
+  if (!file) {
+    const int error = errno;
+    std::cerr << "Cannot create bank file " << file_name << ": " << std::strerror(error) << "\n";
+    return false;
+  }
   const uint64_t cell_count = header.cell_count;
   const uint64_t sphere_count = header.sphere_count;
   bool written = write_block(file, &header, sizeof header) &&
@@ -25,13 +34,10 @@ bool write_bank(const std::string& file_name, const bank_header& header, uint32_
                  write_block(file, cell_ends, cell_count * sizeof(cell_end)) &&
                  write_block(file, spheres, sphere_count * 2u * sphere_length);
   if (written && extra_length > 0) written = write_block(file, extras, sphere_count * 2u * extra_length);
-  if (std::fflush(file) != 0) written = false;
-  if (std::fclose(file) != 0) written = false;
+  written = written && out.commit();
   if (!written) {
+    out.discard();
     std::cout << "Error writing bank file " << file_name << ".\n";
-    // Only a regular file is ours to remove (never a device such as /dev/full).
-    std::error_code error;
-    if (std::filesystem::is_regular_file(file_name, error)) std::filesystem::remove(file_name, error);
   }
   return written;
 }

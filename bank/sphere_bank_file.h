@@ -60,11 +60,12 @@ constexpr uint64_t bank_file_size(const bank_header& header) {
              (sphere_record_length(header.flags) + extra_record_length(header.flags));
 }
 
-// Writes a bank file (created or truncated). The sphere and extra arrays hold
-// sphere_count records of the given lengths in halves; `extras` is read only when
-// extra_length > 0. Returns false when the file cannot be opened (nothing is
-// printed) or when a write or the close fails; in the latter case a message is
-// printed and the partial file is removed, so no truncated bank is left behind.
+// Writes a bank file. The sphere and extra arrays hold sphere_count records of
+// the given lengths in halves; `extras` is read only when extra_length > 0. The
+// new file takes the place of an older one only once it is whole: a failed
+// write leaves the older file as it was. Returns false when the file cannot be
+// created (one line on stderr names it and says why; nothing on stdout) or when
+// a write or the close fails ("Error writing bank file <name>." on stdout).
 bool write_bank(const std::string& file_name, const bank_header& header, uint32_t sphere_length,
                 uint32_t extra_length, const cell_record* cells, const cell_end* cell_ends,
                 const uint16_t* spheres, const uint16_t* extras);

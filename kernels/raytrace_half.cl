@@ -133,13 +133,14 @@ KERNEL_FUNCTION uint cell_begin(GLOBAL const uint* cell_ends, uint c) { return c
 
 // Pixel of work-item `id`: pixels are handed out in 8 x 8 tiles, row of tiles
 // by row of tiles (narrower tiles at the right edge, lower ones at the bottom),
-// so that consecutive work-items look at neighbouring pixels. Without the
-// picture size (the build's WIDTH and HEIGHT do not match the launch) work-item
-// and pixel are the same.
+// so that consecutive work-items look at neighbouring pixels. A launch of whole
+// rows of the build's WIDTH (the picture, or a band of its rows) has count /
+// WIDTH rows; any other count maps work-item to pixel as is.
 KERNEL_FUNCTION uint pixel_of(uint id, uint count) {
-#if defined(WIDTH) && defined(HEIGHT) && WIDTH > 0 && HEIGHT > 0
-  const uint w = WIDTH, h = HEIGHT;
-  if (w * h != count) return id;
+#if defined(WIDTH) && WIDTH > 0
+  const uint w = WIDTH;
+  if (w > 0x1FFFFFFFu || count % w != 0) return id;  // 8 rows of w must fit 32 bits
+  const uint h = count / w;
   uint tile_row = id / (8u * w);
   uint row0 = tile_row * 8u;
   uint rows = min(8u, h - row0);

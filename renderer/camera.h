@@ -10,8 +10,8 @@
 struct picture_geometry {
   int32_t width;
   int32_t height;
-  int32_t width_offset;
-  int32_t height_offset;
+  int64_t width_offset;   // 64-bit: a band's offset adds its first row to the picture's
+  int64_t height_offset;
   int32_t total_width;   // at least width
   int32_t total_height;  // at least height
 };

@@ -7,6 +7,7 @@
 #include "renderer/camera.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
+#include "renderer/gpu/sample_scope.h"
 #include "renderer/picture_accumulation.h"
 #include "renderer/render_random.h"
 
@@ -65,20 +66,7 @@ int render_ghost_sample(ghost_backend& ghost, float* ghost_image, const float of
   for (int k = 0; k < 4; ++k) rays.camera[k] = p[k];
   rays.width = width;
   rays.height = height;
-  int result;
-  try {
-    ghost.begin_sample(rays);
-    result = ghost.ghost_pass(rays, cl_iter);
-  } catch (...) {
-    // The error goes on to main; the sample's device resources must not outlive it.
-    try {
-      ghost.end_sample();
-    } catch (...) {
-    }
-    throw;
-  }
-  ghost.end_sample();
-  return result;
+  return run_in_sample(ghost, [&] { ghost.begin_sample(rays); }, [&] { return ghost.ghost_pass(rays, cl_iter); });
 }
 
 int render_ghost_image(const std::string& output_file, ghost_backend& ghost) {

@@ -22,7 +22,11 @@ std::vector<light_source> read_light_sources() {
 
 std::vector<light_sample> make_light_samples(const std::vector<light_source>& lights,
                                              int32_t sample_index) {
+  size_t total = 0;
+  for (const light_source& light : lights)
+    if (light.sample_count > 0) total += static_cast<size_t>(light.sample_count);
   std::vector<light_sample> samples;
+  samples.reserve(total);  // the render job has checked that they fit
   for (const light_source& light : lights) {
     const int32_t n = light.sample_count;
     for (int32_t j = 0; j < n; ++j) {

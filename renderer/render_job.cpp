@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "common/memory_limit.h"
 #include "renderer/config/background.h"
 #include "renderer/config/bank_stream.h"
 #include "renderer/config/named_timers.h"
@@ -11,9 +12,27 @@
 #include "renderer/gpu/cuda_backend.h"
 #include "renderer/gpu/opencl_backend.h"
 #include "renderer/gpu/opencl_ghost_backend.h"
+#include "renderer/light_samples.h"
 #include "renderer/normal_pipeline.h"
+#include "renderer/ray_tiles.h"
 
 namespace {
+
+constexpr uint64_t antialias_offset_bytes = 2 * sizeof(float);
+
+uint64_t mebibytes_rounded_up(uint64_t bytes) { return bytes / 1048576 + (bytes % 1048576 != 0); }
+
+// False after a message when count items of item_bytes each cannot fit the memory.
+bool count_fits_in_memory(const char* name, uint64_t count, uint64_t item_bytes,
+                          const char* items) {
+  const uint64_t needed = bytes_for(count, item_bytes);
+  const uint64_t usable = usable_memory_bytes();
+  if (needed <= usable) return true;
+  std::cout << "Error: " << name << " is too large: " << count << " " << items << " need "
+            << mebibytes_rounded_up(needed) << " MiB of memory, more than the "
+            << usable / 1048576 << " MiB available.\n";
+  return false;
+}
 
 bool picture_settings_usable() {
   const int32_t width = param_int("pic_width");
@@ -23,9 +42,18 @@ bool picture_settings_usable() {
               << " and " << height << ").\n";
     return false;
   }
-  // Pixel indexes and the device's global work size are 32-bit.
-  if (static_cast<int64_t>(width) * height > INT32_MAX / 48) {
+  // Ghost pictures are traced at once, with 32-bit pixel indexes and work sizes.
+  if (param_bool("ghost") && static_cast<int64_t>(width) * height > INT32_MAX / 48) {
     std::cout << "Error: a picture of " << width << " x " << height << " pixels is too large.\n";
+    return false;
+  }
+  // Shaded pictures are traced in bands of a fixed size; the picture itself must fit.
+  const uint64_t needed = picture_memory_bytes(width, height, tile_pixel_limit);
+  const uint64_t usable = usable_memory_bytes();
+  if (needed > usable) {
+    std::cout << "Error: a picture of " << width << " x " << height
+              << " pixels is too large: it needs " << mebibytes_rounded_up(needed)
+              << " MiB of memory, more than the " << usable / 1048576 << " MiB available.\n";
     return false;
   }
   const int32_t samples = param_int("antialias");
@@ -33,7 +61,16 @@ bool picture_settings_usable() {
     std::cout << "Error: antialias must be at least 1 (it is " << samples << ").\n";
     return false;
   }
-  return true;
+  // Counts that size arrays are weighed against the memory before any of them
+  // is made: a mistyped count must not take the machine's memory.
+  if (!count_fits_in_memory("antialias", static_cast<uint64_t>(samples), antialias_offset_bytes,
+                            "samples"))
+    return false;
+  uint64_t light_sample_count = 0;
+  for (const light_source& light : read_light_sources())
+    if (light.sample_count > 0) light_sample_count += static_cast<uint64_t>(light.sample_count);
+  return count_fits_in_memory("light_diffusion", light_sample_count, sizeof(light_sample),
+                              "light samples");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "renderer/gpu/opencl_setup.h"
 #include "renderer/gpu/opencl_shadow_pass.h"
 #include "renderer/ray_buffers.h"
+#include "renderer/ray_tiles.h"
 #include "renderer/render_random.h"
 
 void reset_renderer_globals() {
@@ -19,6 +20,7 @@ void reset_renderer_globals() {
   banks.reset();
   timer_table.reset();
   reset_ray_buffers();
+  tile_pixel_limit = default_tile_pixel_limit;
   reset_render_random();
   try {
     release_cl_buffers();  // cl_buffer_set

@@ -19,7 +19,11 @@ int main(int argc, char** argv) {
                       settings = argv[4];
     const int32_t frame = parse_decimal32(argv[5]);
     define_builtin_parameters(static_cast<double>(frame));
-    read_param_xml(param_file);
+    // The job runs on without them; stderr says so (standard output stays as it is).
+    std::string failure;
+    if (!read_param_xml(param_file, &failure))
+      std::cerr << "Parameter file " << param_file << " " << failure
+                << "; rendering without it.\n";
     read_settings_file(settings);
     return run_render_job(bank_list, output, frame);
   } catch (const gpu_error& e) {

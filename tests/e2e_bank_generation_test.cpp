@@ -102,9 +102,29 @@ TEST(BankGeneration, OutputFormatsAndUnwritableBanks) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, c.output);
   }
-  // A bank that cannot be opened: exit 255, no message, no text export.
+  // A bank that cannot be opened: exit 255, no text export, and only one line
+  // (on stderr) that names the file and says why.
   write_text_file(folder.file("scene.txt"), "outputformat png\n");
   const run_result r = generate(folder, "no/such/dir/f.bank", "1000");
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.output, "Cannot create bank file no/such/dir/f.bank: No such file or directory\n");
+}
+
+// Regenerating a bank on a full disk keeps the last good bank: the run fails
+// with its usual message and exit code, and nothing else is left in the folder.
+TEST(BankGeneration, AFailedWriteKeepsTheLastGoodBank) {
+  temp_folder folder;
+  write_text_file(folder.file("s.ifs"), sierpinski_script);
+  write_text_file(folder.file("scene.txt"), "");
+  ASSERT_EQ(generate(folder, "f.bank", "100").exit_code, 0);
+  const std::string good = read_file(folder.file("f.bank"));
+  ASSERT_LT(good.size(), 8192u);
+  {
+    file_size_limit disk_full(8192);
+    const run_result r = generate(folder, "f.bank", "200000");
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.output, "Error writing bank file f.bank.\n");
+  }
+  EXPECT_EQ(read_file(folder.file("f.bank")), good);
+  EXPECT_EQ(folder_entries(folder.path()), (std::vector<std::string>{"f.bank", "s.ifs", "scene.txt"}));
 }

@@ -91,7 +91,9 @@ TEST(EscapeMode, FailuresWriteNoBankAndEndWith255) {
       {"sphere_packing 1/0\n", "e.bank", "1", refused},
       {"sphere_packing pow(10, 20)\n", "e.bank", "1", refused},  // the step vanishes beside 6
       {"sphere_packing (\n", "e.bank", "1", "Error in scene.txt on line 1. "},
-      {"sphere_packing 2\n", "no/such/dir/e.bank", "1", ""},
+      // A bank that cannot be created is named on stderr, the only output.
+      {"sphere_packing 2\n", "no/such/dir/e.bank", "1",
+       "Cannot create bank file no/such/dir/e.bank: No such file or directory\n"},
       {"sphere_packing 2\n", "e.bank", "0", "Slice index must lie in 0 to slice count - 1"},
   };
   for (const auto& c : cases) {
@@ -187,7 +189,8 @@ TEST(XyzMode, ListsThatCannotBeReadAndOtherFailuresEndWith255) {
       {"points.txt", "p.bank", "missing_scene.txt", "1", "Error opening file missing_scene.txt\n"},
       {"points.txt", "p.bank", "bad_scene.txt", "1", "Error in bad_scene.txt on line 1. "},
       {"points.txt", "p.bank", "scene.txt", "0", "Slice index must lie in 0 to slice count - 1"},
-      {"points.txt", "no/such/dir/p.bank", "scene.txt", "1", ""},
+      {"points.txt", "no/such/dir/p.bank", "scene.txt", "1",
+       "Cannot create bank file no/such/dir/p.bank: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     const run_result r =

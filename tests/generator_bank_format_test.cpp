@@ -190,3 +190,43 @@ TEST(BankFile, ShortWriteFailsAndLeavesNoFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// A write that fails part way (the disk is full) keeps the bank that was there
+// and leaves nothing else in the folder; its message is unchanged.
+TEST(BankFile, AFailedWriteKeepsTheOldBank) {
+  temp_folder folder;
+  const std::string name = folder.file("frame.bank");
+  bank_header small{};
+  ASSERT_TRUE(write_bank(name, small, 3, 0, nullptr, nullptr, nullptr, nullptr));
+  const std::string good = read_file(name);
+  bank_header big{};
+  big.cell_count = 1;
+  big.sphere_count = 100000;
+  std::vector<uint16_t> spheres(3 * 100000, 0x3C00);
+  const cell_record cells[1] = {{0, 0, 0, 0}};
+  const cell_end ends[1] = {100000};
+  {
+    file_size_limit disk_full(4096);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(write_bank(name, big, 3, 0, cells, ends, spheres.data(), nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error writing bank file " + name + ".\n");
+  }
+  EXPECT_EQ(read_file(name), good);
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"frame.bank"});
+  // A write that succeeds replaces it.
+  ASSERT_TRUE(write_bank(name, big, 3, 0, cells, ends, spheres.data(), nullptr));
+  EXPECT_EQ(read_file(name).size(), bank_file_size(big));
+  EXPECT_EQ(folder_entries(folder.path()), std::vector<std::string>{"frame.bank"});
+}
+
+// A bank that cannot be created says which file and why on stderr, nothing on stdout.
+TEST(BankFile, UncreatableFileIsNamedOnStderr) {
+  temp_folder folder;
+  const std::string name = folder.file("missing/dir/bank");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(write_bank(name, bank_header{}, 3, 0, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot create bank file " + name + ": No such file or directory\n");
+}

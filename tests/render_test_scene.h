@@ -151,10 +151,11 @@ struct render_folder {
   std::string file(const std::string& name) const { return folder.file(name); }
 
   run_result render(const parameters& p, const std::string& banks = "banks.txt",
-                    const std::string& out = "out.png", const std::string& frame = "0") {
+                    const std::string& out = "out.png", const std::string& frame = "0",
+                    const program_limits& limits = {}) {
     write_text_file(file("params.xml"), param_xml(p));
     return run_program(SPHERE_RENDER_PATH, {"params.xml", banks, out, "scene.txt", frame},
-                       folder.path());
+                       folder.path(), limits);
   }
 };
 

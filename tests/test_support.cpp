@@ -38,7 +38,7 @@ std::string read_file(const std::string& path) {
 }
 
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& working_folder) {
+                       const std::string& working_folder, const program_limits& limits) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
   pid_t child = fork();
@@ -51,6 +51,12 @@ run_result run_program(const std::string& program, const std::vector<std::string
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
     if (chdir(working_folder.c_str()) != 0) _exit(127);
+    if (limits.address_space != 0) {
+      rlimit memory{limits.address_space, limits.address_space};
+      if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(127);
+    }
+    // The alarm outlives exec: a program still running then is killed by SIGALRM.
+    if (limits.seconds != 0) alarm(limits.seconds);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

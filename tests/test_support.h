@@ -43,6 +43,13 @@ class file_size_limit {
 // Names of the entries of a folder, sorted.
 std::vector<std::string> folder_entries(const std::string& path);
 
+// Bounds for a program run by a test: a hang or a huge allocation ends the run
+// instead of the test machine. 0 leaves a bound off.
+struct program_limits {
+  unsigned seconds = 0;             // wall-clock time; the program is then killed (exit code -1)
+  unsigned long address_space = 0;  // bytes of virtual memory (RLIMIT_AS)
+};
+
 // Runs a program with arguments (no shell) in a working folder, capturing its output.
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& working_folder = ".");
+                       const std::string& working_folder = ".", const program_limits& limits = {});

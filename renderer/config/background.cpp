@@ -1,6 +1,11 @@
 #include "renderer/config/background.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -8,6 +13,20 @@
 #include "renderer/config/parameter_store.h"
 
 background_settings background_state;
+
+namespace {
+
+// The render goes on without the image; one line on stderr says why.
+void report_unreadable_skydome(const std::string& file_name) {
+  struct stat status;
+  std::string reason = "is not a readable PNG image";
+  if (stat(file_name.c_str(), &status) != 0)
+    reason = std::string("cannot be opened (") + std::strerror(errno) + ")";
+  std::fprintf(stderr, "Skydome image %s %s; the sky is black.\n", file_name.c_str(),
+               reason.c_str());
+}
+
+}  // namespace
 
 void background_settings::reset() {
   background_kind = background_solid;
@@ -24,7 +43,14 @@ void read_background() {
     background_state.background_kind = background_skydome;
     release_raster_image(background_state.skydome_image);
     background_state.skydome_image = raster_image{};
-    read_png(param_string("background_skydome"), background_state.skydome_image);
+    const std::string file_name = param_string("background_skydome");
+    if (!read_png(file_name, background_state.skydome_image)) {
+      report_unreadable_skydome(file_name);
+    } else if (background_state.skydome_image.channels != 3 &&
+               background_state.skydome_image.channels != 4) {
+      std::fprintf(stderr, "Skydome image %s is not an RGB or RGBA image; the sky is black.\n",
+                   file_name.c_str());
+    }
   } else if (type == "opencl") {
     background_state.background_kind = background_opencl;
   } else {

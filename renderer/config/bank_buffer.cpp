@@ -1,9 +1,11 @@
 #include "renderer/config/bank_buffer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include "bank/half_float.h"
@@ -45,8 +47,26 @@ bool memory_manager_half::wait_load() {
   return loaded_ok;
 }
 
+namespace {
+
+// One line on stderr (standard output stays as it is): a render farm's logs show
+// the frame that lacks a bank.
+void report_skipped_bank(mem_bank_post& entry, bank_read_status status, int error) {
+  if (entry.failure_reported) return;
+  entry.failure_reported = true;
+  std::string reason = status == bank_read_status::out_of_memory
+                           ? std::string("does not fit in memory")
+                           : std::string(bank_read_failure_text(status));
+  if (status == bank_read_status::not_opened) reason += std::string(" (") + std::strerror(error) + ")";
+  std::fprintf(stderr, "Bank file %s %s; it is skipped.\n", entry.file_name.c_str(), reason.c_str());
+}
+
+}  // namespace
+
 bool memory_manager_half::read_entry_file(mem_bank_post& entry) {
   const bank_read_status status = read_bank_file(entry.file_name, *this);
+  const int error = errno;
+  if (status != bank_read_status::bank_read_ok) report_skipped_bank(entry, status, error);
   if (header_was_read(status)) {
     entry.cell_count = header.cell_count;
     entry.sphere_count = header.sphere_count;

@@ -24,6 +24,10 @@ struct mem_bank_post {
   std::string file_name;                   // as written in the list
   float offset[3] = {0.0f, 0.0f, 0.0f};    // world offset of the bank
   std::vector<int32_t> passes;             // empty: every pass
+  // Set by the loader once it has said on stderr why this bank is skipped, so a
+  // bank that fails in every walk is named once. Only loaders touch it, one at a
+  // time (a buffer's next load joins its previous loader first).
+  bool failure_reported = false;
 
   bool takes_part_in(int32_t pass_number) const;
 };
@@ -58,6 +62,7 @@ class memory_manager_half : public bank_arrays {
   // Reads the entry's file into the arrays (read_bank_file of the bank folder)
   // and copies the header words into the entry once read. False on any failure
   // of the reader but a lack of memory, which raises fatal_text "Out of memory".
+  // The first failure of an entry is named on stderr with its reason.
   bool read_entry_file(mem_bank_post& entry);
 };
 

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,14 +56,20 @@ struct file_closer {
 
 }  // namespace
 
-bool read_param_xml(const std::string& file_name) {
+bool read_param_xml(const std::string& file_name, std::string* failure) {
   tinyxml2::XMLDocument document;
   {
     std::unique_ptr<std::FILE, file_closer> file(std::fopen(file_name.c_str(), "rb"));
-    if (!file) return false;
+    if (!file) {
+      if (failure) *failure = std::string("cannot be opened (") + std::strerror(errno) + ")";
+      return false;
+    }
     document.LoadFile(file.get());
   }
-  if (document.ErrorID() != 0) return false;
+  if (document.ErrorID() != 0) {
+    if (failure) *failure = std::string("is not well-formed XML (") + document.ErrorStr() + ")";
+    return false;
+  }
 
   const tinyxml2::XMLElement* parameters = nullptr;
   for (const tinyxml2::XMLNode* node = document.FirstChild(); node && !parameters; node = node->NextSibling()) {

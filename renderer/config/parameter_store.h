@@ -15,7 +15,8 @@
 // Appends one record per child element of the first top-level element "param",
 // in document order, text taken as written. False (nothing appended, no message)
 // when the file cannot be opened or is not well formed.
-bool read_param_xml(const std::string& file_name);
+// `failure`, when given, receives why a false result came about.
+bool read_param_xml(const std::string& file_name, std::string* failure = nullptr);
 // Appends one record per "key value" line (comments after "//", key and value
 // trimmed and lower-cased). Prints "Error opening file <name>" and returns false
 // only when the file cannot be opened.

@@ -7,8 +7,9 @@
 
 #include "renderer/gpu/gpu_records.h"
 
-// The host ray buffers of one antialias sample: pixels row by row, top row
-// first, width x height of them. The back end may keep device copies of them
+// The host ray buffers of one band of an antialias sample (the whole picture,
+// or a band of its rows): pixels row by row, top row first, width x height of
+// them. The back end may keep device copies of them
 // from begin_sample to end_sample; the shading rewrites the host rays between
 // passes.
 struct sample_rays {
@@ -23,7 +24,8 @@ class gpu_backend {
  public:
   virtual ~gpu_backend() = default;
 
-  // Start of an antialias sample, once the host buffers hold its primary rays.
+  // Start of an antialias sample's band of rays, once the host buffers hold its
+  // primary rays (a "sample" below is one such band).
   // A failure raises gpu_error (or fatal_text); end_sample is called all the same.
   virtual void begin_sample(const sample_rays& rays) = 0;
   // Nearest sphere hit of every ray over the banks of pass_number, into the host

@@ -15,7 +15,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
   -DCMAKE_CXX_COMPILER=clang++ -DSPHERE_BUILD_FUZZ=ON -DSPHERE_BUILD_TESTS=OFF -DSPHERE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_all
 status=0
-for target in expression script png settings ply; do
+for target in expression script png settings ply bank; do
   corpus=$(mktemp -d)
   cp tests/fuzz/seeds/$target/* "$corpus"/
   echo "fuzz: $target for ${seconds}s"
