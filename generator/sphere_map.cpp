@@ -50,6 +50,10 @@ inline uint64_t coarse_mix(const int16_t keys[6]) {
                           uint64_t{static_cast<uint16_t>(keys[2])} << 32;
   return coarse * 0x9E3779B97F4A7C15ULL;
 }
+// The hash of the keys packed as three 16-bit fields each (little end first).
+inline uint64_t packed_key_hash(uint64_t coarse, uint64_t fine) {
+  return (coarse * 0x9E3779B97F4A7C15ULL ^ fine) * 0xC2B2AE3D27D4EB4FULL;
+}
 inline uint64_t key_hash(const int16_t keys[6]) {
   const uint64_t fine = uint64_t{static_cast<uint16_t>(keys[3])} | uint64_t{static_cast<uint16_t>(keys[4])} << 16 |
                         uint64_t{static_cast<uint16_t>(keys[5])} << 32;
@@ -554,7 +558,7 @@ bool make_sample(const map_grid& g, const ifs_point& point, uint32_t grow_mode, 
   const int64_t kx = round_half_even(point.x * g.coarse_scale);
   const int64_t ky = round_half_even(point.y * g.coarse_scale);
   const int64_t kz = round_half_even(point.z * g.coarse_scale);
-  if (!fits_key(kx) | !fits_key(ky) | !fits_key(kz)) return false;
+  if (!fits_key(kx) || !fits_key(ky) || !fits_key(kz)) return false;
   if (g.slice_count != 1 || g.slice_index != 0) {
     const int32_t sum = static_cast<int32_t>(std::llabs(kx) + std::llabs(ky) + std::llabs(kz));
     if (g.slice_count == 0 || sum % g.slice_count != g.slice_index) return false;
@@ -566,15 +570,17 @@ bool make_sample(const map_grid& g, const ifs_point& point, uint32_t grow_mode, 
                                 static_cast<uint64_t>(g.fine_per_coarse * k));
   };
   const int64_t lx = fine_key(point.x, kx), ly = fine_key(point.y, ky), lz = fine_key(point.z, kz);
-  if (!fits_key(lx) | !fits_key(ly) | !fits_key(lz)) return false;
-  sample.keys[0] = static_cast<int16_t>(kx);
-  sample.keys[1] = static_cast<int16_t>(ky);
-  sample.keys[2] = static_cast<int16_t>(kz);
-  sample.keys[3] = static_cast<int16_t>(lx);
-  sample.keys[4] = static_cast<int16_t>(ly);
-  sample.keys[5] = static_cast<int16_t>(lz);
+  if (!fits_key(lx) || !fits_key(ly) || !fits_key(lz)) return false;
+  // The keys packed in registers, for the hash and as the 12 bytes of keys.
+  const auto bits = [](int64_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(k)); };
+  const uint64_t coarse = bits(kx) | bits(ky) << 16 | bits(kz) << 32;
+  const uint64_t fine = bits(lx) | bits(ly) << 16 | bits(lz) << 32;
+  const uint64_t first = coarse | bits(lx) << 48;
+  const uint32_t last = static_cast<uint32_t>(fine >> 16);
+  std::memcpy(sample.keys, &first, 8);
+  std::memcpy(sample.keys + 4, &last, 4);
   sample.grow_mode = grow_mode;
-  sample.hash = key_hash(sample.keys);
+  sample.hash = packed_key_hash(coarse, fine);
   sample.red = point.red;
   sample.green = point.green;
   sample.blue = point.blue;
