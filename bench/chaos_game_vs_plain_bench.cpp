@@ -138,7 +138,10 @@ int main(int argc, char** argv) {
     size_t spheres = 0;
     const double seconds = run == "plain" ? run_plain(s, iterations, spheres)
                                           : run_ours(s, iterations, run == "one" ? 1 : 0);
-    std::printf("%s, %s: %.3f s\n", s.name, run.c_str(), seconds);
+    std::printf("%s, %s: %.3f s", s.name, run.c_str(), seconds);
+    if (run == "all" && chaos_loop.ran_inline)
+      std::printf(" (blocks drawn again: %llu)", static_cast<unsigned long long>(chaos_loop.blocks_redrawn));
+    std::printf("\n");
     return 0;
   }
   cpu_set_t all_cores, one_core;

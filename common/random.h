@@ -32,6 +32,14 @@ inline uint32_t rng_index(uint64_t s, uint32_t n) {
   return static_cast<uint32_t>(r < 0 ? -r : r);
 }
 
+// xorshift_step is linear over GF(2): n steps are one 64 x 64 bit matrix, which
+// jumps a state n steps ahead at once.
+struct xorshift_jump {
+  uint64_t columns[64];  // column j: the state n steps after the state with only bit j set
+};
+xorshift_jump xorshift_jump_of(uint64_t steps);
+uint64_t jump_ahead(const xorshift_jump& jump, uint64_t state);
+
 // The generator's shared state: rnd, the map choice and every random transform.
 extern uint64_t rng_state;
 

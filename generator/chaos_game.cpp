@@ -4,6 +4,7 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "common/parameter_table.h"
 #include "common/random.h"
 #include "generator/generator_settings.h"
+#include "generator/parallel_draw.h"
 #include "generator/parallel_insertion.h"
 #include "generator/sphere_map.h"
 #include "generator/transforms/affine_transforms.h"
@@ -83,7 +85,7 @@ struct map_view {
   uint32_t grow_mode;
 };
 
-uint32_t next_map(const map_view& from, uint64_t s) {
+[[gnu::always_inline]] inline uint32_t next_map(const map_view& from, uint64_t s) {
   if (from.by_threshold) return chosen_map(from.choice, s);
   const uint32_t position = walk_position(*from.table, s);
   return position < from.table->size() ? (*from.table)[position].map_index : 0;
@@ -207,14 +209,14 @@ class sample_sink {
     if (threads > 1) threaded_.emplace(threads);
   }
   void add(const ifs_point& point, uint32_t grow_mode) {
-    map_sample sample;
-    if (!make_sample(grid_, point, grow_mode, sample)) return;
     if (threaded_) {
-      threaded_->add(sample);
+      map_sample sample;
+      if (make_sample(grid_, point, grow_mode, sample)) threaded_->add(sample);
       return;
     }
-    run_[count_++] = sample;
-    if (count_ == run_length) flush();
+    // Made in place in the run: no copy.
+    if (!make_sample(grid_, point, grow_mode, run_[count_])) return;
+    if (++count_ == run_length) flush();
   }
   void finish() {
     if (threaded_) {
@@ -249,41 +251,89 @@ uint32_t inserter_thread_count(uint64_t iterations) {
   return cores - 1;
 }
 
-struct loop_start {
-  ifs_point point;
-  uint32_t warm_up;
-  uint64_t iterations;
+// The loop over maps of simple transforms only (no filters; a final map, if
+// any, simple too): no history, no virtual call, one random number a step.
+// `steps` is the longest map's.
+template <uint32_t steps>
+class inline_walker final : public block_walker {
+ public:
+  inline_walker(const std::vector<inline_map>& maps, const std::vector<map_view>& views, const inline_map* final_map,
+                const map_grid& grid)
+      : maps_(maps), views_(views), final_map_(final_map), grid_(grid) {}
+
+  uint32_t draw(loop_position& at, uint32_t count, map_sample* out) const override {
+    ifs_point point = at.point;
+    uint64_t state = at.state;
+    uint32_t current = at.current, made = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      state = xorshift_step(state);
+      current = next_map(views_[current], state);
+      point.draw = true;
+      run_inline<steps>(maps_[current], point);
+      if (!point.draw) continue;
+      if (final_map_) {
+        ifs_point output = point;
+        run_inline<steps>(*final_map_, output);
+        made += make_sample(grid_, output, maps_[current].grow_mode, out[made]);
+      } else {
+        made += make_sample(grid_, point, maps_[current].grow_mode, out[made]);
+      }
+    }
+    at = {point, current, state};
+    return made;
+  }
+
+  void walk(loop_position& at, uint64_t count) const override {
+    ifs_point point = at.point;
+    uint64_t state = at.state;
+    uint32_t current = at.current;
+    for (uint64_t i = 0; i < count; ++i) {
+      state = xorshift_step(state);
+      current = next_map(views_[current], state);
+      run_inline<steps>(maps_[current], point);
+    }
+    at = {point, current, state};
+  }
+
+ private:
+  const std::vector<inline_map>& maps_;
+  const std::vector<map_view>& views_;
+  const inline_map* final_map_;
+  const map_grid grid_;
 };
 
-// The loop over maps of simple transforms only (no filters; a final map, if
-// any, simple too): no history, no virtual call. `steps` is the longest map's.
+// Threads that draw, for the inline loop on `threads` threads: the rest merge.
+// Drawing a step and merging its sample cost about the same.
+parallel_draw_plan drawing_plan(uint32_t threads) {
+  parallel_draw_plan plan;
+  // The loop's own thread only waits here, so it counts as one more.
+  plan.drawers = chaos_loop.drawing_threads ? chaos_loop.drawing_threads : (threads + 1) / 2;
+  plan.owners = chaos_loop.drawing_threads ? threads : threads + 1 - plan.drawers;
+  plan.block_length = chaos_loop.draw_block_length;
+  return plan;
+}
+
 template <uint32_t steps>
 void run_inline_loop(const std::vector<inline_map>& maps, const std::vector<map_view>& views,
-                     const inline_map* final_map, loop_start start, sample_sink& sink) {
-  ifs_point point = start.point;
-  uint64_t state = rng_state;
-  uint32_t current = 0;
-  for (uint32_t i = 0; i < start.warm_up; ++i) {
-    state = xorshift_step(state);
-    rng_state = state;
-    current = next_map(views[current], state);
-    run_inline<steps>(maps[current], point);
-  }
-  for (uint64_t i = 0; i < start.iterations; ++i) {
-    state = xorshift_step(state);
-    rng_state = state;
-    current = next_map(views[current], state);
-    point.draw = true;
-    run_inline<steps>(maps[current], point);
-    if (!point.draw) continue;
-    if (final_map) {
-      ifs_point output = point;
-      run_inline<steps>(*final_map, output);
-      sink.add(output, maps[current].grow_mode);
-    } else {
-      sink.add(point, maps[current].grow_mode);
+                     const inline_map* final_map, const ifs_point& start, uint32_t warm_up, uint64_t iterations,
+                     uint32_t threads) {
+  const inline_walker<steps> walker(maps, views, final_map, grid_of(sphere_map));
+  loop_position at{start, 0, rng_state};
+  walker.walk(at, warm_up);
+  chaos_loop.blocks_redrawn = 0;
+  if (threads > 1) {
+    chaos_loop.blocks_redrawn = draw_in_parallel(walker, at, iterations, drawing_plan(threads));
+  } else {
+    // Runs of samples merged in draw order, which lets the merge fetch ahead.
+    constexpr uint32_t run_length = 256;
+    map_sample run[run_length];
+    for (uint64_t done = 0; done < iterations; done += run_length) {
+      const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(run_length, iterations - done));
+      merge_samples(sphere_map, run, walker.draw(at, count, run));
     }
+    finish_merging(sphere_map);
   }
+  rng_state = at.state;
 }
 
 }  // namespace
@@ -350,7 +400,24 @@ void run_chaos_game(double base_sphere_radius) {
   }
 
   chaos_loop.ran_inline = all_inline;
-  sample_sink sink(inserter_thread_count(settings.iteration_count));
+  const uint32_t threads = inserter_thread_count(settings.iteration_count);
+  if (all_inline) {
+    const inline_map* final_map = has_final ? &inline_final : nullptr;
+    const uint64_t iterations = settings.iteration_count;
+    switch (steps) {
+      case 0: run_inline_loop<0>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
+      case 1: run_inline_loop<1>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
+      case 2: run_inline_loop<2>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
+      case 3: run_inline_loop<3>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
+      default:
+        run_inline_loop<max_inline_steps>(inline_maps, views, final_map, point, warm_up, iterations, threads);
+        break;
+    }
+    chaos_game.path_history.clear();
+    chaos_game.path_history.shrink_to_fit();
+    return;
+  }
+  sample_sink sink(threads);
   uint32_t current = 0;
   // One step: choose the next map from the current map's table, note it in the
   // history, run its transforms. Returns the chosen map.
@@ -364,17 +431,7 @@ void run_chaos_game(double base_sphere_radius) {
     return chosen;
   };
 
-  if (all_inline) {
-    const loop_start start{point, warm_up, settings.iteration_count};
-    const inline_map* final_map = has_final ? &inline_final : nullptr;
-    switch (steps) {
-      case 0: run_inline_loop<0>(inline_maps, views, final_map, start, sink); break;
-      case 1: run_inline_loop<1>(inline_maps, views, final_map, start, sink); break;
-      case 2: run_inline_loop<2>(inline_maps, views, final_map, start, sink); break;
-      case 3: run_inline_loop<3>(inline_maps, views, final_map, start, sink); break;
-      default: run_inline_loop<max_inline_steps>(inline_maps, views, final_map, start, sink); break;
-    }
-  } else if (!views.empty()) {
+  if (!views.empty()) {
     for (uint32_t i = 0; i < warm_up; ++i) step();
     const uint64_t iterations = settings.iteration_count;
     for (uint64_t i = 0; i < iterations; ++i) {

@@ -34,6 +34,8 @@ class parallel_inserter {
   void finish();
 
  private:
+  // 1.5 MiB of batches a worker: slack enough for the loop to run ahead while a
+  // worker waits for the processor (fewer cost the large maps time).
   static constexpr uint32_t batch_capacity = 1024, ring_batches = 32;
   struct batch {
     uint32_t count = 0;

@@ -21,13 +21,17 @@ namespace {
 
 // Blocks are aligned to 2 MiB so that the system can back them with huge pages:
 // insertions touch records all over the pools, and with small pages nearly every
-// access would also miss the address translation cache.
+// access would also miss the address translation cache. A map's first blocks and
+// small cache tables keep small pages: a small map (or an inserter thread's part
+// of one) then holds only the pages it touches, not 2 MiB for each first touch.
 constexpr std::align_val_t block_alignment{2097152};
 
-void* allocate_block(size_t bytes) {
+void* allocate_block(size_t bytes, bool huge_pages) {
   void* block = ::operator new(bytes, block_alignment, std::nothrow);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (block) madvise(block, bytes, MADV_HUGEPAGE);
+  if (block && huge_pages) madvise(block, bytes, MADV_HUGEPAGE);
+#else
+  (void)huge_pages;
 #endif
   return block;
 }
@@ -46,6 +50,10 @@ inline uint64_t coarse_mix(const int16_t keys[6]) {
                           uint64_t{static_cast<uint16_t>(keys[2])} << 32;
   return coarse * 0x9E3779B97F4A7C15ULL;
 }
+// The hash of the keys packed as three 16-bit fields each (little end first).
+inline uint64_t packed_key_hash(uint64_t coarse, uint64_t fine) {
+  return (coarse * 0x9E3779B97F4A7C15ULL ^ fine) * 0xC2B2AE3D27D4EB4FULL;
+}
 inline uint64_t key_hash(const int16_t keys[6]) {
   const uint64_t fine = uint64_t{static_cast<uint16_t>(keys[3])} | uint64_t{static_cast<uint16_t>(keys[4])} << 16 |
                         uint64_t{static_cast<uint16_t>(keys[5])} << 32;
@@ -58,8 +66,19 @@ inline leaf_cache_entry* leaf_cache_bucket(const leaf_cache_table& cache, uint64
   return cache.entries + (static_cast<size_t>(hash >> (64 - bucket_bits)) << leaf_cache_table::way_bits);
 }
 
+// The six keys compared as one 8-byte and one 4-byte word.
+inline bool keys_equal(const int16_t a[6], const int16_t b[6]) {
+  uint64_t a_low, b_low;
+  uint32_t a_high, b_high;
+  std::memcpy(&a_low, a, 8);
+  std::memcpy(&b_low, b, 8);
+  std::memcpy(&a_high, a + 4, 4);
+  std::memcpy(&b_high, b + 4, 4);
+  return ((a_low ^ b_low) | (a_high ^ b_high)) == 0;
+}
+
 inline bool same_keys(const leaf_cache_entry& entry, const int16_t keys[6]) {
-  return entry.leaf != 0 && std::memcmp(entry.keys, keys, sizeof entry.keys) == 0;
+  return entry.leaf != 0 && keys_equal(entry.keys, keys);
 }
 
 void release_leaf_cache(sphere_map_state& m) {
@@ -73,14 +92,14 @@ constexpr uint32_t max_probe_buckets = 64;
 // In a complete table: the entry of the keys, or the empty entry where they go
 // (they are not in the map), probing the buckets from the home one on; null
 // when the probe grew too long.
-leaf_cache_entry* probe(const leaf_cache_table& cache, const int16_t keys[6], uint64_t hash) {
+inline leaf_cache_entry* probe(const leaf_cache_table& cache, const int16_t keys[6], uint64_t hash) {
   constexpr uint32_t ways = leaf_cache_table::ways;
   const size_t bucket_mask = (cache.size() >> leaf_cache_table::way_bits) - 1;
   size_t b = static_cast<size_t>(hash >> (64 - (cache.bits - leaf_cache_table::way_bits)));
   for (uint32_t n = 0; n < max_probe_buckets; ++n) {
     leaf_cache_entry* bucket = cache.entries + (b << leaf_cache_table::way_bits);
     for (uint32_t way = 0; way < ways; ++way)
-      if (bucket[way].leaf == 0 || same_keys(bucket[way], keys)) return bucket + way;
+      if (bucket[way].leaf == 0 || keys_equal(bucket[way].keys, keys)) return bucket + way;
     b = (b + 1) & bucket_mask;
   }
   return nullptr;
@@ -91,7 +110,7 @@ leaf_cache_entry* probe(const leaf_cache_table& cache, const int16_t keys[6], ui
 // table would lose an entry, which only makes insertion slower.
 bool set_up_leaf_cache(sphere_map_state& m, uint32_t bits) {
   const size_t bytes = (size_t{1} << bits) * sizeof(leaf_cache_entry);
-  void* memory = allocate_block(bytes);
+  void* memory = allocate_block(bytes, bytes > 2097152);
   if (!memory) return false;
   std::memset(memory, 0, bytes);
   const leaf_cache_table old = m.leaf_cache;
@@ -131,7 +150,7 @@ bool set_up_leaf_cache(sphere_map_state& m, uint32_t bits) {
 
 template <typename pool>
 void add_block(sphere_map_state& m, pool& p) {
-  void* block = allocate_block(pool::block_bytes);
+  void* block = allocate_block(pool::block_bytes, !p.blocks.empty());
   if (!block) out_of_memory(m);
   try {
     p.blocks.push_back(static_cast<typename pool::record_type*>(block));
@@ -388,28 +407,37 @@ uint32_t find_leaf(sphere_map_state& m, const int16_t keys[6], uint64_t hash, bo
   return found.leaf;
 }
 
+// A sample merged into a sphere that has samples already.
+inline void merge_into(sphere_map_leaf& leaf, float red, float green, float blue, float radius, float reflection,
+                       uint32_t grow_mode, float cap) {
+  if (grow_mode == 0) {
+    leaf.radius = (radius + leaf.radius) * 0.5f;
+  } else {
+    const float grown = std::pow(leaf.radius * leaf.radius * leaf.radius + radius * radius * radius, 0.33333334f);
+    leaf.radius = (grow_mode == 1 || cap >= grown) ? grown : cap;
+  }
+  leaf.reflection = (reflection + leaf.reflection) * 0.5f;
+  leaf.count = leaf.count + 1.0f;
+  leaf.red = leaf.red + red;
+  leaf.green = leaf.green + green;
+  leaf.blue = leaf.blue + blue;
+}
+
 void merge(sphere_map_state& m, const int16_t keys[6], uint64_t hash, float red, float green, float blue,
            float radius, float reflection, uint32_t grow_mode, float cap, bool defer) {
   sphere_map_leaf& leaf = m.leaves.at(find_leaf(m, keys, hash, defer));
-
-  if (leaf.count == 0.0f) {
-    ++m.sphere_count;
-    const leaf_cache_table& cache = m.leaf_cache;
-    if (m.sphere_count > cache.size() - cache.size() / 4) {
-      const bool grown = cache.bits < cache.most_bits && set_up_leaf_cache(m, cache.bits + 1);
-      if (!grown && cache.complete && m.sphere_count > cache.size() - cache.size() / 8) stop_complete(m);
-    }
-    leaf.radius = radius;
-    leaf.reflection = reflection;
-  } else {
-    if (grow_mode == 0) {
-      leaf.radius = (radius + leaf.radius) * 0.5f;
-    } else {
-      const float grown = std::pow(leaf.radius * leaf.radius * leaf.radius + radius * radius * radius, 0.33333334f);
-      leaf.radius = (grow_mode == 1 || cap >= grown) ? grown : cap;
-    }
-    leaf.reflection = (reflection + leaf.reflection) * 0.5f;
+  if (leaf.count != 0.0f) {
+    merge_into(leaf, red, green, blue, radius, reflection, grow_mode, cap);
+    return;
   }
+  ++m.sphere_count;
+  const leaf_cache_table& cache = m.leaf_cache;
+  if (m.sphere_count > cache.size() - cache.size() / 4) {
+    const bool grown = cache.bits < cache.most_bits && set_up_leaf_cache(m, cache.bits + 1);
+    if (!grown && cache.complete && m.sphere_count > cache.size() - cache.size() / 8) stop_complete(m);
+  }
+  leaf.radius = radius;
+  leaf.reflection = reflection;
   leaf.count = leaf.count + 1.0f;
   leaf.red = leaf.red + red;
   leaf.green = leaf.green + green;
@@ -456,23 +484,15 @@ void adopt_blocks(pool& to, pool& from) {
   from.capacity_bytes = 0;
 }
 
-// round(v) with halves to even, for |v| < 2^51.
+// round(v) with halves to even, or a value of at least 2^51 in size when v is
+// not a number or |v| >= 2^51 (where doubles are whole numbers anyway).
 inline int64_t round_half_even(double v) {
 #if defined(__SSE2__)
-  return _mm_cvtsd_si64(_mm_set_sd(v));  // uses the default round-to-nearest-even mode
+  // The default round-to-nearest-even mode; NaN and |v| >= 2^63 give -2^63.
+  return _mm_cvtsd_si64(_mm_set_sd(v));
 #else
-  return static_cast<int64_t>(std::nearbyint(v));
+  return std::fabs(v) < 2251799813685248.0 ? static_cast<int64_t>(std::nearbyint(v)) : INT64_MIN;
 #endif
-}
-
-constexpr double quantize_limit = 2251799813685248.0;  // 2^51
-
-// Grid index of v at scale s, false when v x s is not finite or too large.
-inline bool grid_index(double v, double s, int64_t& index) {
-  const double scaled = v * s;
-  if (!(std::fabs(scaled) < quantize_limit)) return false;
-  index = round_half_even(scaled);
-  return true;
 }
 
 inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
@@ -533,27 +553,34 @@ map_grid grid_of(const sphere_map_state& map) {
 }
 
 bool make_sample(const map_grid& g, const ifs_point& point, uint32_t grow_mode, map_sample& sample) {
-  int64_t coarse[3];
-  if (!grid_index(point.x, g.coarse_scale, coarse[0]) || !grid_index(point.y, g.coarse_scale, coarse[1]) ||
-      !grid_index(point.z, g.coarse_scale, coarse[2]))
-    return false;
-  if (!fits_key(coarse[0]) || !fits_key(coarse[1]) || !fits_key(coarse[2])) return false;
+  // A product that is not finite or not below 2^51 converts to a number far out
+  // of the key range (see round_half_even), so the key checks alone drop it.
+  const int64_t kx = round_half_even(point.x * g.coarse_scale);
+  const int64_t ky = round_half_even(point.y * g.coarse_scale);
+  const int64_t kz = round_half_even(point.z * g.coarse_scale);
+  if (!fits_key(kx) || !fits_key(ky) || !fits_key(kz)) return false;
   if (g.slice_count != 1 || g.slice_index != 0) {
-    const int32_t sum = static_cast<int32_t>(std::llabs(coarse[0]) + std::llabs(coarse[1]) + std::llabs(coarse[2]));
+    const int32_t sum = static_cast<int32_t>(std::llabs(kx) + std::llabs(ky) + std::llabs(kz));
     if (g.slice_count == 0 || sum % g.slice_count != g.slice_index) return false;
   }
-  int64_t fine[3];
-  if (!grid_index(point.x, g.fine_scale, fine[0]) || !grid_index(point.y, g.fine_scale, fine[1]) ||
-      !grid_index(point.z, g.fine_scale, fine[2]))
-    return false;
-  for (int axis = 0; axis < 3; ++axis) {
-    const int64_t fine_key = fine[axis] - g.fine_per_coarse * coarse[axis];
-    if (!fits_key(fine_key)) return false;
-    sample.keys[axis] = static_cast<int16_t>(coarse[axis]);
-    sample.keys[3 + axis] = static_cast<int16_t>(fine_key);
-  }
+  // |fine_per_coarse x k| < 2^46: a fine index that is out of range stays so
+  // (the subtraction wraps rather than overflows).
+  const auto fine_key = [&](double v, int64_t k) {
+    return static_cast<int64_t>(static_cast<uint64_t>(round_half_even(v * g.fine_scale)) -
+                                static_cast<uint64_t>(g.fine_per_coarse * k));
+  };
+  const int64_t lx = fine_key(point.x, kx), ly = fine_key(point.y, ky), lz = fine_key(point.z, kz);
+  if (!fits_key(lx) || !fits_key(ly) || !fits_key(lz)) return false;
+  // The keys packed in registers, for the hash and as the 12 bytes of keys.
+  const auto bits = [](int64_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(k)); };
+  const uint64_t coarse = bits(kx) | bits(ky) << 16 | bits(kz) << 32;
+  const uint64_t fine = bits(lx) | bits(ly) << 16 | bits(lz) << 32;
+  const uint64_t first = coarse | bits(lx) << 48;
+  const uint32_t last = static_cast<uint32_t>(fine >> 16);
+  std::memcpy(sample.keys, &first, 8);
+  std::memcpy(sample.keys + 4, &last, 4);
   sample.grow_mode = grow_mode;
-  sample.hash = key_hash(sample.keys);
+  sample.hash = packed_key_hash(coarse, fine);
   sample.red = point.red;
   sample.green = point.green;
   sample.blue = point.blue;
@@ -572,7 +599,20 @@ void merge_samples(sphere_map_state& m, const map_sample* samples, size_t count)
     if (i + bucket_distance < count)
       __builtin_prefetch(leaf_cache_bucket(m.leaf_cache, samples[i + bucket_distance].hash));
     if (i + leaf_distance < count) prefetch_leaf(m, samples[i + leaf_distance]);
-    merge_one(m, samples[i], true);
+    const map_sample& s = samples[i];
+    // Most samples fall on a sphere that a complete cache knows: that merge in
+    // line, everything else the general way.
+    if (m.leaf_cache.complete) {
+      const leaf_cache_entry* entry = probe(m.leaf_cache, s.keys, s.hash);
+      if (entry && entry->leaf != 0) {
+        sphere_map_leaf& leaf = m.leaves.at(entry->leaf);
+        if (leaf.count != 0.0f) {
+          merge_into(leaf, s.red, s.green, s.blue, s.radius, s.reflection, s.grow_mode, s.max_radius);
+          continue;
+        }
+      }
+    }
+    merge_one(m, s, true);
   }
 }
 

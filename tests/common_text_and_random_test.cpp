@@ -81,6 +81,16 @@ TEST(Random, FirstDrawsFollowTheRecurrence) {
   rng_reset();
 }
 
+TEST(Random, JumpsAheadAsManySteps) {
+  // 10^6 steps from the start value, computed outside this code base.
+  EXPECT_EQ(jump_ahead(xorshift_jump_of(1000000), rng_start_value), 0x652cf958c2958ad6ULL);
+  for (uint64_t steps : {0ull, 1ull, 2ull, 3ull, 255ull, 7936ull, 123457ull}) {
+    uint64_t stepped = 0x2fef107a27529ad0ULL;
+    for (uint64_t i = 0; i < steps; ++i) stepped = xorshift_step(stepped);
+    EXPECT_EQ(jump_ahead(xorshift_jump_of(steps), 0x2fef107a27529ad0ULL), stepped) << steps;
+  }
+}
+
 TEST(Random, NumberForms) {
   // Signed conversion plus 2^64 rounds differently from the direct unsigned one here.
   EXPECT_EQ(rng_as_double(0x9027c4d1c386bbc4ULL), 1.0387487470760935e+19);

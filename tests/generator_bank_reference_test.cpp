@@ -404,12 +404,16 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
   const slicing slicings[] = {{0, 1}, {1, 3}};
   // A small cache fills up during the run and stops knowing every leaf: the
   // leaves it held alone go into the trees then.
+  // The inline loop on several threads also draws on several, in blocks.
   struct run_variant {
     uint32_t threads;
     bool inline_maps, small_cache;
+    uint32_t drawing_threads = 0, block_length = 8192;
   };
-  const run_variant runs[] = {{1, true, false}, {1, false, false}, {2, true, false}, {5, true, false},
-                              {5, false, false}, {1, true, true},   {1, false, true},  {2, false, true}};
+  const run_variant runs[] = {{1, true, false},        {1, false, false},       {2, true, false},
+                              {5, true, false},        {5, false, false},       {1, true, true},
+                              {1, false, true},        {2, false, true},        {3, true, false, 2, 1000},
+                              {2, true, false, 4, 777}, {4, true, true, 3, 5000}};
   temp_folder folder;
   int small_cache_runs = 0;
   for (int general = 0; general < 2; ++general) {
@@ -425,7 +429,8 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
       const std::string expected = reference_bank(reference, c);
       for (const run_variant& run : runs) {
         SCOPED_TRACE(testing::Message() << run.threads << " threads, inline " << run.inline_maps << ", small cache "
-                                        << run.small_cache);
+                                        << run.small_cache << ", drawing threads " << run.drawing_threads
+                                        << ", blocks of " << run.block_length);
         reset_all();
         general ? build_general_scene() : build_simple_scene();
         ASSERT_TRUE(check_transforms(error)) << error;
@@ -433,6 +438,8 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
         settings.iteration_count = iterations;
         chaos_loop.inserter_threads = run.threads;
         chaos_loop.inline_simple_maps = run.inline_maps;
+        chaos_loop.drawing_threads = run.drawing_threads;
+        chaos_loop.draw_block_length = run.block_length;
         map_init(c.packing, c.bounding_factor, c.distortion);
         sphere_map.slice_index = slice.index;
         sphere_map.slice_count = slice.count;

@@ -13,6 +13,7 @@
 #include "generator/generator_settings.h"
 #include "generator/sphere_map.h"
 #include "sphere_map_leaves_for_tests.h"
+#include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
 
@@ -349,16 +350,68 @@ TEST_F(chaos_fixture, PrintXformsListsEveryMapWithItsXaos) {
   EXPECT_EQ(out.str(), "Xform: 0\nXaos: 1 0.5\nXform: 1\nXaos: \n");
 }
 
+TEST_F(chaos_fixture, BlocksDrawnFromAWrongGuessAreDrawnAgain) {
+  // Mirrors that do not contract: two walks never meet, so every block's guessed
+  // point is wrong and the block is drawn again from the true one. Then maps of
+  // scale 0.5, where every guess holds. Either way the leaves and the generator
+  // state are those of one thread.
+  for (double scale : {-1.0, 0.5}) {
+    SCOPED_TRACE(scale);
+    std::vector<found_leaf> expected;
+    uint64_t expected_state = 0;
+    for (uint32_t threads : {1u, 3u}) {
+      reset_all();
+      const double corners[3][3] = {{0.3, 0, 0}, {-0.2, 0.35, 0.1}, {-0.2, -0.35, -0.1}};
+      for (int i = 0; i < 3; ++i) {
+        xform& map = add_map(1.0 + i);
+        add_scale(map, scale);
+        add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+        map.transforms.push_back(std::make_unique<tf_color_rgb>(0.2 * i, 0.5, 1.0 - 0.3 * i));
+      }
+      chaos_loop.inserter_threads = threads;
+      chaos_loop.drawing_threads = 2;
+      chaos_loop.draw_block_length = 2000;
+      run(50000, 10);
+      EXPECT_TRUE(chaos_loop.ran_inline);
+      if (threads == 1) {
+        expected = all_leaves();
+        expected_state = rng_state;
+        ASSERT_GT(expected.size(), 1000u);
+        continue;
+      }
+      EXPECT_EQ(chaos_loop.blocks_redrawn, scale < 0 ? 24u : 0u);  // 25 blocks, the first one's start is known
+      EXPECT_EQ(rng_state, expected_state);
+      const auto leaves = all_leaves();
+      ASSERT_EQ(leaves.size(), expected.size());
+      for (size_t i = 0; i < leaves.size(); ++i) {
+        ASSERT_EQ(leaves[i].keys, expected[i].keys);
+        ASSERT_EQ(std::memcmp(&leaves[i].leaf, &expected[i].leaf, 6 * sizeof(float)), 0) << i;
+      }
+    }
+  }
+}
+
 TEST_F(chaos_fixture, MapOutOfMemoryLeavesTheLoopOnOneOrManyThreads) {
   // The map's leaves run out after a few hundred spheres: in the loop's own
   // thread, in an inserter thread, or when the parts join at the end.
-  const uint64_t iterations[] = {100000, 100000, 100000, 3000};
-  const uint32_t threads[] = {1, 2, 6, 6};
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(threads[i]);
+  // Maps of simple transforms run the inline loop, drawing on several threads.
+  const uint64_t iterations[] = {100000, 100000, 100000, 3000, 100000, 100000, 100000, 3000};
+  const uint32_t threads[] = {1, 2, 6, 6, 1, 2, 6, 6};
+  for (int i = 0; i < 8; ++i) {
+    const bool simple = i >= 4;
+    SCOPED_TRACE(testing::Message() << threads[i] << " threads, simple maps " << simple);
     reset_all();
     const double offsets[3] = {0.0, 0.37, -0.52};
-    for (double offset : offsets) add_map(1).transforms.push_back(std::make_unique<affine_step>(0.55, offset));
+    for (double offset : offsets) {
+      xform& map = add_map(1);
+      if (simple) {
+        add_scale(map, 0.55);
+        add_translate(map, offset, 0.5 * offset, 0);
+      } else {
+        map.transforms.push_back(std::make_unique<affine_step>(0.55, offset));
+      }
+    }
+    if (simple) chaos_loop.draw_block_length = 500;
     std::string error;
     ASSERT_TRUE(check_transforms(error)) << error;
     settings.iteration_count = iterations[i];
@@ -371,6 +424,7 @@ TEST_F(chaos_fixture, MapOutOfMemoryLeavesTheLoopOnOneOrManyThreads) {
       FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "Out of memory");
+      EXPECT_EQ(chaos_loop.ran_inline, simple);
     }
   }
 }

@@ -148,6 +148,18 @@ TEST_F(sphere_map_fixture, FineKeysThatDoNotFitAreDropped) {
   insert_sample(sample(100, 0, 0), 0);  // fine 20000: kept
   ASSERT_EQ(all_leaves().size(), 1u);
   EXPECT_EQ(all_leaves()[0].keys[3], 20000);
+
+  // A coarse key in range with a fine index of 2^51 or more, past 2^63, or not
+  // finite (coarse scale 1 in each case).
+  const struct { double packing, factor, x; } far_fine[] = {
+      {1e18, 1e-18, 1.0}, {1e18, 1e-18, -1.0}, {1e18, 1e-18, 100.0}, {1e308, 1e-308, 10.0}, {1e308, 1e-308, -10.0}};
+  for (const auto& c : far_fine) {
+    map_init(c.packing, c.factor, 0);
+    insert_sample(sample(c.x, 0, 0), 0);
+    insert_sample(sample(0, c.x, 0), 0);
+    insert_sample(sample(0, 0, c.x), 0);
+    EXPECT_EQ(sphere_map.sphere_count, 0u) << c.packing << " " << c.x;
+  }
 }
 
 TEST_F(sphere_map_fixture, SliceFilterKeepsTheCellsOfItsSlice) {
