@@ -118,47 +118,91 @@ std::vector<transform*> raw_pointers(const std::vector<std::unique_ptr<transform
 }
 
 // A map made only of simple transforms, as straight-line arithmetic: on every
-// axis p := p * scale + shift per step, then the colour and the draw flag it
-// leaves. A scale followed by a translate is one step, which is the same
-// arithmetic; a lone scale adds -0 and a lone translate multiplies by 1, both
-// exact. Maps with fewer steps than the longest start with identity steps.
+// axis p := p * scale per step, then the step's turn (a plane rotation), then
+// p := p + shift, and at the end the colour and the draw flag the map leaves.
+// Products and sums are the ones the transform objects compute, in their order
+// (nothing is fused), so the result is the same: a scale followed by a turn
+// and a translate is one step; a lone scale adds -0, a lone translate or turn
+// multiplies by 1, both exact. A step without a turn turns two scratch slots
+// instead, so all maps run the same code whatever plane they turn. Maps with
+// fewer steps than the longest start with identity steps.
 constexpr uint32_t max_inline_steps = 4;
+
+// Slots of the point during an inline step: x, y, z, w, then two scratch slots.
+constexpr uint8_t slot_x = 0, slot_y = 1, slot_z = 2, slot_w = 3, slot_scratch = 4, slot_count = 6;
+
+struct inline_turn {
+  uint8_t a = slot_scratch, b = slot_scratch + 1;  // a towards b
+  double cos_angle = 1.0, sin_angle = 0.0;
+};
 
 struct inline_map {
   double scale[max_inline_steps][3];
   double shift[max_inline_steps][3];
+  inline_turn turn[max_inline_steps];
   uint32_t step_count = 0;
+  bool turns = false;  // some step turns a plane
   bool sets_colour = false, sets_draw = false, draw = true;
   float colour[3] = {0, 0, 0};
   uint32_t grow_mode = 0;
 };
 
+constexpr uint8_t slot_of(double ifs_point::*coordinate) {
+  return coordinate == &ifs_point::x   ? slot_x
+         : coordinate == &ifs_point::y ? slot_y
+         : coordinate == &ifs_point::z ? slot_z
+                                       : slot_w;
+}
+
+// The turn of a plane rotation on any of the planes in Pairs; false for any other transform.
+template <typename... Pairs>
+bool turn_of(const transform* t, inline_turn& turn) {
+  auto match = [&]<typename Pair>(Pair) {
+    const auto* r = dynamic_cast<const on_plane<plane_rotation, Pair>*>(t);
+    if (r) turn = {slot_of(Pair::a), slot_of(Pair::b), r->cos_angle, r->sin_angle};
+    return r != nullptr;
+  };
+  return (match(Pairs{}) || ...);
+}
+
 bool inline_form(const std::vector<std::unique_ptr<transform>>& list, inline_map& map) {
-  bool shift_open = false;  // the last step multiplies only: a translate can join it
+  // What the last step can still take: a turn and a shift after a scale, a
+  // shift after a turn, nothing after a shift.
+  enum { closed, shift_open, turn_open } last = closed;
   auto add_step = [&](const double (&scale)[3], const double (&shift)[3]) {
     if (map.step_count == max_inline_steps) return false;
     for (int a = 0; a < 3; ++a) {
       map.scale[map.step_count][a] = scale[a];
       map.shift[map.step_count][a] = shift[a];
     }
+    map.turn[map.step_count] = inline_turn();
     ++map.step_count;
     return true;
   };
+  inline_turn turn;
   for (const auto& t : list) {
     if (const auto* s = dynamic_cast<const tf_scale*>(t.get())) {
       if (!add_step({s->sx, s->sy, s->sz}, {-0.0, -0.0, -0.0})) return false;
-      shift_open = true;
+      last = turn_open;
     } else if (const auto* tr = dynamic_cast<const tf_translate*>(t.get())) {
-      if (shift_open) {
+      if (last != closed) {
         double* shift = map.shift[map.step_count - 1];
         shift[0] = tr->tx; shift[1] = tr->ty; shift[2] = tr->tz;
       } else if (!add_step({1.0, 1.0, 1.0}, {tr->tx, tr->ty, tr->tz})) {
         return false;
       }
-      shift_open = false;
+      last = closed;
+    } else if (turn_of<coordinate_pair<&ifs_point::y, &ifs_point::z>, coordinate_pair<&ifs_point::z, &ifs_point::x>,
+                       coordinate_pair<&ifs_point::x, &ifs_point::y>, coordinate_pair<&ifs_point::w, &ifs_point::z>,
+                       coordinate_pair<&ifs_point::w, &ifs_point::x>, coordinate_pair<&ifs_point::w, &ifs_point::y>>(
+                   t.get(), turn)) {
+      if (last != turn_open && !add_step({1.0, 1.0, 1.0}, {-0.0, -0.0, -0.0})) return false;
+      map.turn[map.step_count - 1] = turn;
+      map.turns = true;
+      last = shift_open;
     } else if (const auto* l = dynamic_cast<const tf_linear*>(t.get())) {
       if (!add_step({l->sx, l->sy, l->sz}, {l->tx, l->ty, l->tz})) return false;
-      shift_open = false;
+      last = closed;
     } else if (const auto* c = dynamic_cast<const tf_color_rgb*>(t.get())) {
       map.sets_colour = true;
       map.colour[0] = c->red; map.colour[1] = c->green; map.colour[2] = c->blue;
@@ -175,25 +219,43 @@ bool inline_form(const std::vector<std::unique_ptr<transform>>& list, inline_map
 // Pads a map with identity steps in front to `steps` steps.
 void pad_steps(inline_map& map, uint32_t steps) {
   const uint32_t missing = steps - map.step_count;
-  for (int32_t i = static_cast<int32_t>(map.step_count) - 1; i >= 0; --i)
+  for (int32_t i = static_cast<int32_t>(map.step_count) - 1; i >= 0; --i) {
     for (int a = 0; a < 3; ++a) {
       map.scale[i + missing][a] = map.scale[i][a];
       map.shift[i + missing][a] = map.shift[i][a];
     }
-  for (uint32_t i = 0; i < missing; ++i)
+    map.turn[i + missing] = map.turn[i];
+  }
+  for (uint32_t i = 0; i < missing; ++i) {
     for (int a = 0; a < 3; ++a) {
       map.scale[i][a] = 1.0;
       map.shift[i][a] = -0.0;
     }
+    map.turn[i] = inline_turn();
+  }
   map.step_count = steps;
 }
 
-template <uint32_t steps>
+// `turns`: whether any map turns; maps without turns keep the loop without them.
+template <uint32_t steps, bool turns>
 inline void run_inline(const inline_map& map, ifs_point& p) {
-  for (uint32_t i = 0; i < steps; ++i) {
-    p.x = p.x * map.scale[i][0] + map.shift[i][0];
-    p.y = p.y * map.scale[i][1] + map.shift[i][1];
-    p.z = p.z * map.scale[i][2] + map.shift[i][2];
+  if constexpr (turns) {
+    double slot[slot_count] = {p.x, p.y, p.z, p.w, 0.0, 0.0};
+    for (uint32_t i = 0; i < steps; ++i) {
+      for (int a = 0; a < 3; ++a) slot[a] = slot[a] * map.scale[i][a];
+      const inline_turn& t = map.turn[i];
+      const double c = t.cos_angle, s = t.sin_angle, old_a = slot[t.a], old_b = slot[t.b];
+      slot[t.a] = c * old_a - s * old_b;
+      slot[t.b] = c * old_b + s * old_a;
+      for (int a = 0; a < 3; ++a) slot[a] = slot[a] + map.shift[i][a];
+    }
+    p.x = slot[slot_x]; p.y = slot[slot_y]; p.z = slot[slot_z]; p.w = slot[slot_w];
+  } else {
+    for (uint32_t i = 0; i < steps; ++i) {
+      p.x = p.x * map.scale[i][0] + map.shift[i][0];
+      p.y = p.y * map.scale[i][1] + map.shift[i][1];
+      p.z = p.z * map.scale[i][2] + map.shift[i][2];
+    }
   }
   if (map.sets_colour) {
     p.red = map.colour[0]; p.green = map.colour[1]; p.blue = map.colour[2];
@@ -254,7 +316,7 @@ uint32_t inserter_thread_count(uint64_t iterations) {
 // The loop over maps of simple transforms only (no filters; a final map, if
 // any, simple too): no history, no virtual call, one random number a step.
 // `steps` is the longest map's.
-template <uint32_t steps>
+template <uint32_t steps, bool turns>
 class inline_walker final : public block_walker {
  public:
   inline_walker(const std::vector<inline_map>& maps, const std::vector<map_view>& views, const inline_map* final_map,
@@ -269,11 +331,11 @@ class inline_walker final : public block_walker {
       state = xorshift_step(state);
       current = next_map(views_[current], state);
       point.draw = true;
-      run_inline<steps>(maps_[current], point);
+      run_inline<steps, turns>(maps_[current], point);
       if (!point.draw) continue;
       if (final_map_) {
         ifs_point output = point;
-        run_inline<steps>(*final_map_, output);
+        run_inline<steps, turns>(*final_map_, output);
         made += make_sample(grid_, output, maps_[current].grow_mode, out[made]);
       } else {
         made += make_sample(grid_, point, maps_[current].grow_mode, out[made]);
@@ -290,7 +352,7 @@ class inline_walker final : public block_walker {
     for (uint64_t i = 0; i < count; ++i) {
       state = xorshift_step(state);
       current = next_map(views_[current], state);
-      run_inline<steps>(maps_[current], point);
+      run_inline<steps, turns>(maps_[current], point);
     }
     at = {point, current, state};
   }
@@ -313,11 +375,11 @@ parallel_draw_plan drawing_plan(uint32_t threads) {
   return plan;
 }
 
-template <uint32_t steps>
+template <uint32_t steps, bool turns>
 void run_inline_loop(const std::vector<inline_map>& maps, const std::vector<map_view>& views,
                      const inline_map* final_map, const ifs_point& start, uint32_t warm_up, uint64_t iterations,
                      uint32_t threads) {
-  const inline_walker<steps> walker(maps, views, final_map, grid_of(sphere_map));
+  const inline_walker<steps, turns> walker(maps, views, final_map, grid_of(sphere_map));
   loop_position at{start, 0, rng_state};
   walker.walk(at, warm_up);
   chaos_loop.blocks_redrawn = 0;
@@ -385,14 +447,17 @@ void run_chaos_game(double base_sphere_radius) {
   inline_map inline_final;
   bool all_inline = chaos_loop.inline_simple_maps && filters.empty() && !views.empty();
   uint32_t steps = 0;
+  bool turns = false;
   for (size_t i = 0; all_inline && i < maps.size(); ++i) {
     all_inline = inline_form(maps[i]->transforms, inline_maps[i]);
     inline_maps[i].grow_mode = maps[i]->grow_mode;
     if (inline_maps[i].step_count > steps) steps = inline_maps[i].step_count;
+    turns = turns || inline_maps[i].turns;
   }
   if (all_inline && has_final) {
     all_inline = inline_form(model.final_xform->transforms, inline_final);
     if (inline_final.step_count > steps) steps = inline_final.step_count;
+    turns = turns || inline_final.turns;
   }
   if (all_inline) {
     for (inline_map& m : inline_maps) pad_steps(m, steps);
@@ -404,15 +469,16 @@ void run_chaos_game(double base_sphere_radius) {
   if (all_inline) {
     const inline_map* final_map = has_final ? &inline_final : nullptr;
     const uint64_t iterations = settings.iteration_count;
-    switch (steps) {
-      case 0: run_inline_loop<0>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
-      case 1: run_inline_loop<1>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
-      case 2: run_inline_loop<2>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
-      case 3: run_inline_loop<3>(inline_maps, views, final_map, point, warm_up, iterations, threads); break;
-      default:
-        run_inline_loop<max_inline_steps>(inline_maps, views, final_map, point, warm_up, iterations, threads);
-        break;
-    }
+    // One loop for each step count, with turns or without.
+    static_assert(max_inline_steps == 4, "one row entry per step count");
+    using inline_loop = void (*)(const std::vector<inline_map>&, const std::vector<map_view>&, const inline_map*,
+                                 const ifs_point&, uint32_t, uint64_t, uint32_t);
+    static constexpr inline_loop loops[2][max_inline_steps + 1] = {
+        {run_inline_loop<0, false>, run_inline_loop<1, false>, run_inline_loop<2, false>, run_inline_loop<3, false>,
+         run_inline_loop<4, false>},
+        {run_inline_loop<0, true>, run_inline_loop<1, true>, run_inline_loop<2, true>, run_inline_loop<3, true>,
+         run_inline_loop<4, true>}};
+    loops[turns][steps](inline_maps, views, final_map, point, warm_up, iterations, threads);
     chaos_game.path_history.clear();
     chaos_game.path_history.shrink_to_fit();
     return;

@@ -288,8 +288,10 @@ TEST(BankReference, SphereMapExportAndWriterGiveTheReferenceBytes) {
 namespace {
 
 // Scenes for the loop: one of simple transforms only (scale, translate, linear,
-// rgb colour, drawsphere; a simple final map), one with rotations, palette
-// colour, sphere sizes, reflection, grow modes, a filter and a rotating final map.
+// rgb colour, drawsphere; a simple final map), one of those with plane rotations
+// about x, y and z and 4-D ones between them (also a rotating final map), and one
+// with rotations, palette colour, sphere sizes, reflection, grow modes, a filter
+// and a rotating final map.
 struct keep_upper : posttransform {
   bool keep(ifs_point& p) override { return p.z > -0.3; }
 };
@@ -320,6 +322,42 @@ void build_simple_scene() {
     map.transforms.push_back(std::make_unique<tf_color_rgb>(0.3 * i, 1.0 - 0.2 * i, 0.5));
   }
   model.final_xform = std::make_unique<xform>();
+  add_translate(*model.final_xform, 0.25, 0, 0);
+}
+
+void build_turning_scene() {
+  const double corners[4][3] = {{1, 0, 0}, {-0.5, 0.866, 0.2}, {-0.5, -0.866, -0.2}, {0, 0.1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    model.xform_list.push_back(std::make_unique<xform>());
+    xform& map = *model.xform_list.back();
+    map.weight = 1.0 + i;
+    if (i == 0) {
+      add_scale(map, 0.55);
+      add_complex_rotatex(map, 40);
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+    } else if (i == 1) {
+      add_complex_rotatey(map, 75);
+      add_scale(map, 0.5, 0.55, 0.5);
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+      add_complex_rotatexy(map, 20);
+      map.transforms.push_back(std::make_unique<tf_color_rgb>(0.1, 0.9, 0.3));
+    } else if (i == 2) {
+      add_linear(map, 0.45, 0.5, 0.55, 0.01, -0.02, 0.03);
+      add_complex_rotatez(map, 110);
+      add_complex_rotateyz(map, 15);
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+      map.transforms.push_back(std::make_unique<tf_drawsphere>(1));
+    } else {
+      add_translate(map, corners[i][0], corners[i][1], corners[i][2]);
+      add_complex_rotatez(map, 200);
+      add_complex_rotatexz(map, 33);
+      add_scale(map, 0.5);
+      add_complex_rotatex(map, 300);
+    }
+    map.transforms.push_back(std::make_unique<tf_color_rgb>(0.3 * i, 1.0 - 0.2 * i, 0.5));
+  }
+  model.final_xform = std::make_unique<xform>();
+  add_complex_rotatey(*model.final_xform, 30);
   add_translate(*model.final_xform, 0.25, 0, 0);
 }
 
@@ -416,12 +454,19 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
                               {2, true, false, 4, 777}, {4, true, true, 3, 5000}};
   temp_folder folder;
   int small_cache_runs = 0;
-  for (int general = 0; general < 2; ++general) {
+  struct scene {
+    const char* name;
+    void (*build)();
+    bool inline_form;  // whether the loop can run it inline
+  };
+  const scene scenes[] = {{"simple", build_simple_scene, true},
+                          {"turning", build_turning_scene, true},
+                          {"general", build_general_scene, false}};
+  for (const scene& s : scenes) {
     for (const slicing& slice : slicings) {
-      SCOPED_TRACE(testing::Message() << (general ? "general" : "simple") << " scene, slice " << slice.index
-                                      << " of " << slice.count);
+      SCOPED_TRACE(testing::Message() << s.name << " scene, slice " << slice.index << " of " << slice.count);
       reset_all();
-      general ? build_general_scene() : build_simple_scene();
+      s.build();
       std::string error;
       ASSERT_TRUE(check_transforms(error)) << error;
       const auto reference = reference_loop(c, warm_up, iterations, slice.index, slice.count);
@@ -432,7 +477,7 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
                                         << run.small_cache << ", drawing threads " << run.drawing_threads
                                         << ", blocks of " << run.block_length);
         reset_all();
-        general ? build_general_scene() : build_simple_scene();
+        s.build();
         ASSERT_TRUE(check_transforms(error)) << error;
         set_parameter("init_iterations", {static_cast<double>(warm_up)}, "");
         settings.iteration_count = iterations;
@@ -450,7 +495,7 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
           ++small_cache_runs;
         }
         run_chaos_game(0.01);
-        EXPECT_EQ(chaos_loop.ran_inline, run.inline_maps && !general);
+        EXPECT_EQ(chaos_loop.ran_inline, run.inline_maps && s.inline_form);
         EXPECT_EQ(sphere_map.sphere_count, reference.size());
         const std::string written = program_bank(folder.file("chaos.bank"));
         ASSERT_EQ(written.size(), expected.size());
@@ -458,6 +503,6 @@ TEST(BankReference, ChaosGameOnOneOrManyThreadsInlineOrNotGivesTheReferenceBytes
       }
     }
   }
-  EXPECT_GE(small_cache_runs, 4);
+  EXPECT_GE(small_cache_runs, 6);
   reset_all();
 }
