@@ -14,8 +14,9 @@ struct chaos_loop_options {
   // from the cores and the run's length, 1 merges on the loop's own thread. The
   // inline loop on more than one thread also draws on several (see below).
   uint32_t inserter_threads = 0;
-  // Whether maps made only of scale, translate, linear, rgb colour and drawsphere
-  // transforms run inline instead of through their transform objects.
+  // Whether maps made only of scale, translate, linear, plane rotation (about x,
+  // y, z and the 4-D ones), rgb colour and drawsphere transforms run inline
+  // instead of through their transform objects.
   bool inline_simple_maps = true;
   // The inline loop on several threads: threads that draw (0 picks; the others
   // merge) and recorded steps a drawing thread takes at a time.
