@@ -8,9 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -50,10 +47,7 @@ inline uint64_t coarse_mix(const int16_t keys[6]) {
                           uint64_t{static_cast<uint16_t>(keys[2])} << 32;
   return coarse * 0x9E3779B97F4A7C15ULL;
 }
-// The hash of the keys packed as three 16-bit fields each (little end first).
-inline uint64_t packed_key_hash(uint64_t coarse, uint64_t fine) {
-  return (coarse * 0x9E3779B97F4A7C15ULL ^ fine) * 0xC2B2AE3D27D4EB4FULL;
-}
+// The same hash as sphere_map_keys::packed_hash, from keys in memory.
 inline uint64_t key_hash(const int16_t keys[6]) {
   const uint64_t fine = uint64_t{static_cast<uint16_t>(keys[3])} | uint64_t{static_cast<uint16_t>(keys[4])} << 16 |
                         uint64_t{static_cast<uint16_t>(keys[5])} << 32;
@@ -448,16 +442,28 @@ void merge_one(sphere_map_state& m, const map_sample& s, bool defer) {
   merge(m, s.keys, s.hash, s.red, s.green, s.blue, s.radius, s.reflection, s.grow_mode, s.max_radius, defer);
 }
 
-// Brings near the leaf of a sample when the cache knows it (its bucket was
-// fetched some samples before).
-void prefetch_leaf(const sphere_map_state& m, const map_sample& s) {
+// Brings near the leaf of a sample when its home bucket (fetched some samples
+// before) knows it and, in a complete cache, returns it (0 otherwise). A key
+// keeps its leaf for the life of the map, so what this finds holds at the merge
+// too. A forgetting cache leaves the merge to put the entry first in its bucket.
+[[gnu::always_inline]] inline uint32_t look_ahead(const sphere_map_state& m, const map_sample& s) {
   const leaf_cache_entry* bucket = leaf_cache_bucket(m.leaf_cache, s.hash);
+  uint64_t low;
+  uint32_t high;
+  std::memcpy(&low, s.keys, 8);
+  std::memcpy(&high, s.keys + 4, 4);
   for (uint32_t way = 0; way < leaf_cache_table::ways; ++way) {
-    if (same_keys(bucket[way], s.keys)) {
-      __builtin_prefetch(&m.leaves.at(bucket[way].leaf));
-      return;
+    uint64_t entry_low;
+    uint32_t entry_high;
+    std::memcpy(&entry_low, bucket[way].keys, 8);
+    std::memcpy(&entry_high, bucket[way].keys + 4, 4);
+    const uint32_t leaf = bucket[way].leaf;
+    if (((entry_low ^ low) | (entry_high ^ high)) == 0 && leaf != 0) {
+      __builtin_prefetch(&m.leaves.at(leaf));
+      return m.leaf_cache.complete ? leaf : 0;
     }
   }
+  return 0;
 }
 
 // Adds the bases to every index below the tree node `node` of levels `level` to
@@ -483,19 +489,6 @@ void adopt_blocks(pool& to, pool& from) {
   from.blocks.clear();
   from.capacity_bytes = 0;
 }
-
-// round(v) with halves to even, or a value of at least 2^51 in size when v is
-// not a number or |v| >= 2^51 (where doubles are whole numbers anyway).
-inline int64_t round_half_even(double v) {
-#if defined(__SSE2__)
-  // The default round-to-nearest-even mode; NaN and |v| >= 2^63 give -2^63.
-  return _mm_cvtsd_si64(_mm_set_sd(v));
-#else
-  return std::fabs(v) < 2251799813685248.0 ? static_cast<int64_t>(std::nearbyint(v)) : INT64_MIN;
-#endif
-}
-
-inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
 
 // Takes the first blocks, the root and the leaf cache of an empty map.
 void set_up_pools(sphere_map_state& m) {
@@ -552,64 +545,33 @@ map_grid grid_of(const sphere_map_state& map) {
   return {map.fine_scale, map.coarse_scale, map.fine_per_coarse, map.slice_index, map.slice_count};
 }
 
-bool make_sample(const map_grid& g, const ifs_point& point, uint32_t grow_mode, map_sample& sample) {
-  // A product that is not finite or not below 2^51 converts to a number far out
-  // of the key range (see round_half_even), so the key checks alone drop it.
-  const int64_t kx = round_half_even(point.x * g.coarse_scale);
-  const int64_t ky = round_half_even(point.y * g.coarse_scale);
-  const int64_t kz = round_half_even(point.z * g.coarse_scale);
-  if (!fits_key(kx) || !fits_key(ky) || !fits_key(kz)) return false;
-  if (g.slice_count != 1 || g.slice_index != 0) {
-    const int32_t sum = static_cast<int32_t>(std::llabs(kx) + std::llabs(ky) + std::llabs(kz));
-    if (g.slice_count == 0 || sum % g.slice_count != g.slice_index) return false;
-  }
-  // |fine_per_coarse x k| < 2^46: a fine index that is out of range stays so
-  // (the subtraction wraps rather than overflows).
-  const auto fine_key = [&](double v, int64_t k) {
-    return static_cast<int64_t>(static_cast<uint64_t>(round_half_even(v * g.fine_scale)) -
-                                static_cast<uint64_t>(g.fine_per_coarse * k));
-  };
-  const int64_t lx = fine_key(point.x, kx), ly = fine_key(point.y, ky), lz = fine_key(point.z, kz);
-  if (!fits_key(lx) || !fits_key(ly) || !fits_key(lz)) return false;
-  // The keys packed in registers, for the hash and as the 12 bytes of keys.
-  const auto bits = [](int64_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(k)); };
-  const uint64_t coarse = bits(kx) | bits(ky) << 16 | bits(kz) << 32;
-  const uint64_t fine = bits(lx) | bits(ly) << 16 | bits(lz) << 32;
-  const uint64_t first = coarse | bits(lx) << 48;
-  const uint32_t last = static_cast<uint32_t>(fine >> 16);
-  std::memcpy(sample.keys, &first, 8);
-  std::memcpy(sample.keys + 4, &last, 4);
-  sample.grow_mode = grow_mode;
-  sample.hash = packed_key_hash(coarse, fine);
-  sample.red = point.red;
-  sample.green = point.green;
-  sample.blue = point.blue;
-  sample.radius = point.radius;
-  sample.reflection = point.reflection;
-  sample.max_radius = point.max_radius;
-  return true;
-}
-
 uint32_t sample_owner(const map_sample& sample, uint32_t owners) {
   return static_cast<uint32_t>(((coarse_mix(sample.keys) >> 32) * owners) >> 32);
 }
 
 void merge_samples(sphere_map_state& m, const map_sample* samples, size_t count) {
+  // The leaves found ahead, by sample index modulo the ring.
+  constexpr size_t ring = 8;
+  static_assert(leaf_distance < ring && (ring & (ring - 1)) == 0);
+  uint32_t known[ring];
+  for (size_t i = 0; i < leaf_distance && i < count; ++i) known[i] = look_ahead(m, samples[i]);
   for (size_t i = 0; i < count; ++i) {
     if (i + bucket_distance < count)
       __builtin_prefetch(leaf_cache_bucket(m.leaf_cache, samples[i + bucket_distance].hash));
-    if (i + leaf_distance < count) prefetch_leaf(m, samples[i + leaf_distance]);
+    if (i + leaf_distance < count) known[(i + leaf_distance) & (ring - 1)] = look_ahead(m, samples[i + leaf_distance]);
     const map_sample& s = samples[i];
-    // Most samples fall on a sphere that a complete cache knows: that merge in
-    // line, everything else the general way.
-    if (m.leaf_cache.complete) {
+    // Most samples fall on a sphere that a complete cache knew when they were
+    // looked at ahead: that merge in line, everything else the general way.
+    uint32_t leaf_index = known[i & (ring - 1)];
+    if (leaf_index == 0 && m.leaf_cache.complete) {
       const leaf_cache_entry* entry = probe(m.leaf_cache, s.keys, s.hash);
-      if (entry && entry->leaf != 0) {
-        sphere_map_leaf& leaf = m.leaves.at(entry->leaf);
-        if (leaf.count != 0.0f) {
-          merge_into(leaf, s.red, s.green, s.blue, s.radius, s.reflection, s.grow_mode, s.max_radius);
-          continue;
-        }
+      if (entry) leaf_index = entry->leaf;
+    }
+    if (leaf_index != 0) {
+      sphere_map_leaf& leaf = m.leaves.at(leaf_index);
+      if (leaf.count != 0.0f) {
+        merge_into(leaf, s.red, s.green, s.blue, s.radius, s.reflection, s.grow_mode, s.max_radius);
+        continue;
       }
     }
     merge_one(m, s, true);

@@ -9,9 +9,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "generator/transforms/ifs_point.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#else
+#include <cmath>
+#endif
 
 constexpr int16_t empty_key = 32767;
 constexpr uint32_t keys_per_node = 6;
@@ -136,7 +144,7 @@ map_grid grid_of(const sphere_map_state& map);
 // insert_sample in two halves, for callers that make samples ahead of merging
 // them: the sample of a point (false when it is dropped), and the merge of a run
 // of samples in order, which gives the same map as insert_sample on each.
-bool make_sample(const map_grid& grid, const ifs_point& point, uint32_t grow_mode, map_sample& sample);
+inline bool make_sample(const map_grid& grid, const ifs_point& point, uint32_t grow_mode, map_sample& sample);
 void merge_samples(sphere_map_state& map, const map_sample* samples, size_t count);
 // Puts the leaves that merge_samples created into the trees, which is all that
 // the export reads; the leaf cache starts small again.
@@ -178,3 +186,64 @@ void walk_tree(const node_pool& nodes, uint32_t root, visitor&& visit) {
   }
   if (node.children[slot]) walk_tree(nodes, node.children[slot], visit);
 }
+
+// make_sample is defined here so that the chaos-game loop, which calls it once a
+// step, compiles it in line.
+namespace sphere_map_keys {
+// The hash of the keys packed as three 16-bit fields each (little end first).
+inline uint64_t packed_hash(uint64_t coarse, uint64_t fine) {
+  return (coarse * 0x9E3779B97F4A7C15ULL ^ fine) * 0xC2B2AE3D27D4EB4FULL;
+}
+// round(v) with halves to even, or a value of at least 2^51 in size when v is
+// not a number or |v| >= 2^51 (where doubles are whole numbers anyway).
+inline int64_t round_half_even(double v) {
+#if defined(__SSE2__)
+  // The default round-to-nearest-even mode; NaN and |v| >= 2^63 give -2^63.
+  return _mm_cvtsd_si64(_mm_set_sd(v));
+#else
+  return std::fabs(v) < 2251799813685248.0 ? static_cast<int64_t>(std::nearbyint(v)) : INT64_MIN;
+#endif
+}
+
+inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
+
+}  // namespace sphere_map_keys
+
+[[gnu::always_inline]] inline bool make_sample(const map_grid& g, const ifs_point& point, uint32_t grow_mode, map_sample& sample) {
+  // A product that is not finite or not below 2^51 converts to a number far out
+  // of the key range (see sphere_map_keys::round_half_even), so the key checks alone drop it.
+  const int64_t kx = sphere_map_keys::round_half_even(point.x * g.coarse_scale);
+  const int64_t ky = sphere_map_keys::round_half_even(point.y * g.coarse_scale);
+  const int64_t kz = sphere_map_keys::round_half_even(point.z * g.coarse_scale);
+  if (!sphere_map_keys::fits_key(kx) || !sphere_map_keys::fits_key(ky) || !sphere_map_keys::fits_key(kz)) return false;
+  if (g.slice_count != 1 || g.slice_index != 0) {
+    const int32_t sum = static_cast<int32_t>(std::llabs(kx) + std::llabs(ky) + std::llabs(kz));
+    if (g.slice_count == 0 || sum % g.slice_count != g.slice_index) return false;
+  }
+  // |fine_per_coarse x k| < 2^46: a fine index that is out of range stays so
+  // (the subtraction wraps rather than overflows).
+  const auto fine_key = [&](double v, int64_t k) {
+    return static_cast<int64_t>(static_cast<uint64_t>(sphere_map_keys::round_half_even(v * g.fine_scale)) -
+                                static_cast<uint64_t>(g.fine_per_coarse * k));
+  };
+  const int64_t lx = fine_key(point.x, kx), ly = fine_key(point.y, ky), lz = fine_key(point.z, kz);
+  if (!sphere_map_keys::fits_key(lx) || !sphere_map_keys::fits_key(ly) || !sphere_map_keys::fits_key(lz)) return false;
+  // The keys packed in registers, for the hash and as the 12 bytes of keys.
+  const auto bits = [](int64_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(k)); };
+  const uint64_t coarse = bits(kx) | bits(ky) << 16 | bits(kz) << 32;
+  const uint64_t fine = bits(lx) | bits(ly) << 16 | bits(lz) << 32;
+  const uint64_t first = coarse | bits(lx) << 48;
+  const uint32_t last = static_cast<uint32_t>(fine >> 16);
+  std::memcpy(sample.keys, &first, 8);
+  std::memcpy(sample.keys + 4, &last, 4);
+  sample.grow_mode = grow_mode;
+  sample.hash = sphere_map_keys::packed_hash(coarse, fine);
+  sample.red = point.red;
+  sample.green = point.green;
+  sample.blue = point.blue;
+  sample.radius = point.radius;
+  sample.reflection = point.reflection;
+  sample.max_radius = point.max_radius;
+  return true;
+}
+
