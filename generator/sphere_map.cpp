@@ -18,9 +18,11 @@ namespace {
 
 // Blocks are aligned to 2 MiB so that the system can back them with huge pages:
 // insertions touch records all over the pools, and with small pages nearly every
-// access would also miss the address translation cache. A map's first blocks and
-// small cache tables keep small pages: a small map (or an inserter thread's part
-// of one) then holds only the pages it touches, not 2 MiB for each first touch.
+// access would also miss the address translation cache; even a map that fits the
+// processor's caches (a leaf cache table of 1 MiB, a first leaf block of 4 MiB)
+// spans more small pages than that cache holds. The parts of a map filled by
+// inserter threads keep small pages in their first blocks and small cache tables:
+// there are many of them, and each then holds only the pages it touches.
 constexpr std::align_val_t block_alignment{2097152};
 
 void* allocate_block(size_t bytes, bool huge_pages) {
@@ -104,7 +106,7 @@ inline leaf_cache_entry* probe(const leaf_cache_table& cache, const int16_t keys
 // table would lose an entry, which only makes insertion slower.
 bool set_up_leaf_cache(sphere_map_state& m, uint32_t bits) {
   const size_t bytes = (size_t{1} << bits) * sizeof(leaf_cache_entry);
-  void* memory = allocate_block(bytes, bytes > 2097152);
+  void* memory = allocate_block(bytes, m.huge_first_pages || bytes > 2097152);
   if (!memory) return false;
   std::memset(memory, 0, bytes);
   const leaf_cache_table old = m.leaf_cache;
@@ -144,7 +146,7 @@ bool set_up_leaf_cache(sphere_map_state& m, uint32_t bits) {
 
 template <typename pool>
 void add_block(sphere_map_state& m, pool& p) {
-  void* block = allocate_block(pool::block_bytes, !p.blocks.empty());
+  void* block = allocate_block(pool::block_bytes, m.huge_first_pages || !p.blocks.empty());
   if (!block) out_of_memory(m);
   try {
     p.blocks.push_back(static_cast<typename pool::record_type*>(block));
@@ -526,11 +528,13 @@ void map_init(double sphere_packing, double bounding_sphere_factor, double spher
   sphere_map.jitter_amplitude =
       sphere_map.jitter ? static_cast<float>(sphere_distortion) : static_cast<float>(1.0 / sphere_packing);
   sphere_map.jitter_lcg_state = 123456;
+  sphere_map.huge_first_pages = true;
   set_up_pools(sphere_map);
 }
 
 void map_init_part(sphere_map_state& map, uint32_t cache_bits) {
   map_release(map);
+  map.huge_first_pages = false;
   set_up_pools(map);
   map.leaf_cache.most_bits = cache_bits;
 }

@@ -109,6 +109,7 @@ struct sphere_map_state {
   uint32_t sphere_count = 0;
   uint32_t cell_count = 0;
   uint32_t tree_leaf_last = 0;  // leaves after this one are not in the trees yet
+  bool huge_first_pages = false;  // huge pages from the first block and cache table on
   node_pool nodes;
   leaf_pool leaves;
   leaf_cache_table leaf_cache;
