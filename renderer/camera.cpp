@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/vector_math.h"
+#include "renderer/config/parameter_store.h"
 #include "renderer/render_random.h"
 
 camera_basis make_camera_basis(const float d[4], const float up[4], float field_of_view,
@@ -95,4 +96,13 @@ void make_primary_rays(const camera_basis& basis, const picture_geometry& g, con
       origins[pixel] = {p[0] + shake * sx, p[1] + shake * sy, p[2] + shake * sz, p[3]};
     }
   }
+}
+
+std::array<float, 4> camera_view_direction(const std::array<float, 4>& position) {
+  std::array<float, 4> d = param_float4("camera_direction");
+  if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
+    const std::array<float, 4> aim = param_float4("camera_aim_position");
+    for (int k = 0; k < 4; ++k) d[k] = aim[k] - position[k];
+  }
+  return d;
 }

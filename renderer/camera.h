@@ -1,6 +1,7 @@
 // Camera: antialias offsets, the camera basis, depth of field and primary rays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct camera_basis {
   float upward[3];   // right x forward (not normalised)
   float screen_distance;
 };
+
+// The direction the camera looks in: `camera_direction`, or when that is zero the
+// way from `position` to `camera_aim_position`.
+std::array<float, 4> camera_view_direction(const std::array<float, 4>& position);
 
 camera_basis make_camera_basis(const float direction[4], const float up[4], float field_of_view,
                                int32_t total_width, int32_t total_height);

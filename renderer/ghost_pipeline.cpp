@@ -38,11 +38,7 @@ std::vector<float> ghost_antialias_offsets(int32_t count) {
 
 int render_ghost_sample(ghost_backend& ghost, float* ghost_image, const float offset[2]) {
   const std::array<float, 4> p = param_float4("camera_position");
-  std::array<float, 4> d = param_float4("camera_direction");
-  if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
-    const std::array<float, 4> aim = param_float4("camera_aim_position");
-    for (int k = 0; k < 4; ++k) d[k] = aim[k] - p[k];
-  }
+  std::array<float, 4> d = camera_view_direction(p);
   const std::array<float, 4> up = param_float4("camera_up");
   const float field_of_view = param_float("field_of_view");
   const int32_t cl_iter = param_int("cl_iter");

@@ -154,11 +154,7 @@ int render_sample(gpu_backend& gpu, float* accumulation, tile_buffers& tile,
   // Everything drawn once per sample comes first, in the order of an untiled
   // sample: light jitter, then depth of field and source jitter.
   std::array<float, 4> p = param_float4("camera_position");
-  std::array<float, 4> d = param_float4("camera_direction");
-  if (d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) {
-    const std::array<float, 4> aim = param_float4("camera_aim_position");
-    for (int k = 0; k < 4; ++k) d[k] = aim[k] - p[k];
-  }
+  std::array<float, 4> d = camera_view_direction(p);
   const std::array<float, 4> up = param_float4("camera_up");
   const float field_of_view = param_float("field_of_view");
   const material_settings material = read_material();
