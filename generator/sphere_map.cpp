@@ -562,7 +562,8 @@ void merge_samples(sphere_map_state& m, const map_sample* samples, size_t count)
   for (size_t i = 0; i < count; ++i) {
     if (i + bucket_distance < count)
       __builtin_prefetch(leaf_cache_bucket(m.leaf_cache, samples[i + bucket_distance].hash));
-    if (i + leaf_distance < count) known[(i + leaf_distance) & (ring - 1)] = look_ahead(m, samples[i + leaf_distance]);
+    if (i + leaf_distance < count)
+      known[(i + leaf_distance) & (ring - 1)] = look_ahead(m, samples[i + leaf_distance]);
     const map_sample& s = samples[i];
     // Most samples fall on a sphere that a complete cache knew when they were
     // looked at ahead: that merge in line, everything else the general way.

@@ -210,13 +210,15 @@ inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
 
 }  // namespace sphere_map_keys
 
-[[gnu::always_inline]] inline bool make_sample(const map_grid& g, const ifs_point& point, uint32_t grow_mode, map_sample& sample) {
+[[gnu::always_inline]] inline bool make_sample(const map_grid& g, const ifs_point& point, uint32_t grow_mode,
+                                               map_sample& sample) {
+  using sphere_map_keys::fits_key, sphere_map_keys::packed_hash, sphere_map_keys::round_half_even;
   // A product that is not finite or not below 2^51 converts to a number far out
-  // of the key range (see sphere_map_keys::round_half_even), so the key checks alone drop it.
-  const int64_t kx = sphere_map_keys::round_half_even(point.x * g.coarse_scale);
-  const int64_t ky = sphere_map_keys::round_half_even(point.y * g.coarse_scale);
-  const int64_t kz = sphere_map_keys::round_half_even(point.z * g.coarse_scale);
-  if (!sphere_map_keys::fits_key(kx) || !sphere_map_keys::fits_key(ky) || !sphere_map_keys::fits_key(kz)) return false;
+  // of the key range (see round_half_even), so the key checks alone drop it.
+  const int64_t kx = round_half_even(point.x * g.coarse_scale);
+  const int64_t ky = round_half_even(point.y * g.coarse_scale);
+  const int64_t kz = round_half_even(point.z * g.coarse_scale);
+  if (!fits_key(kx) || !fits_key(ky) || !fits_key(kz)) return false;
   if (g.slice_count != 1 || g.slice_index != 0) {
     const int32_t sum = static_cast<int32_t>(std::llabs(kx) + std::llabs(ky) + std::llabs(kz));
     if (g.slice_count == 0 || sum % g.slice_count != g.slice_index) return false;
@@ -224,11 +226,11 @@ inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
   // |fine_per_coarse x k| < 2^46: a fine index that is out of range stays so
   // (the subtraction wraps rather than overflows).
   const auto fine_key = [&](double v, int64_t k) {
-    return static_cast<int64_t>(static_cast<uint64_t>(sphere_map_keys::round_half_even(v * g.fine_scale)) -
+    return static_cast<int64_t>(static_cast<uint64_t>(round_half_even(v * g.fine_scale)) -
                                 static_cast<uint64_t>(g.fine_per_coarse * k));
   };
   const int64_t lx = fine_key(point.x, kx), ly = fine_key(point.y, ky), lz = fine_key(point.z, kz);
-  if (!sphere_map_keys::fits_key(lx) || !sphere_map_keys::fits_key(ly) || !sphere_map_keys::fits_key(lz)) return false;
+  if (!fits_key(lx) || !fits_key(ly) || !fits_key(lz)) return false;
   // The keys packed in registers, for the hash and as the 12 bytes of keys.
   const auto bits = [](int64_t k) { return static_cast<uint64_t>(static_cast<uint16_t>(k)); };
   const uint64_t coarse = bits(kx) | bits(ky) << 16 | bits(kz) << 32;
@@ -238,7 +240,7 @@ inline bool fits_key(int64_t k) { return k >= -32768 && k < empty_key; }
   std::memcpy(sample.keys, &first, 8);
   std::memcpy(sample.keys + 4, &last, 4);
   sample.grow_mode = grow_mode;
-  sample.hash = sphere_map_keys::packed_hash(coarse, fine);
+  sample.hash = packed_hash(coarse, fine);
   sample.red = point.red;
   sample.green = point.green;
   sample.blue = point.blue;
