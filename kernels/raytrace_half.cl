@@ -346,6 +346,27 @@ typedef struct {
   GLOBAL shadow_point* points;
 } trace_args;
 
+// The bank and the range of a launch, the same for both kinds of trace; the
+// kind's own fields are set by its kernel.
+KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half* positions,
+                                     GLOBAL const half* cells, GLOBAL const uint* cell_ends,
+                                     float4 bank, uint first_cell, uint last_cell,
+                                     uint first_sphere, uint end_sphere, int has_radius,
+                                     float default_radius, uint count) {
+  a->kind = kind;
+  a->positions = positions;
+  a->cells = cells;
+  a->cell_ends = cell_ends;
+  a->bank = bank;
+  a->first_cell = first_cell;
+  a->last_cell = last_cell;
+  a->first_sphere = first_sphere;
+  a->end_sphere = end_sphere;
+  a->has_radius = has_radius;
+  a->default_radius = default_radius;
+  a->count = count;
+}
+
 // ---------------------------------------------------------------------------
 // Rays
 
@@ -888,18 +909,8 @@ KERNEL_FUNCTION void trace_distance(GLOBAL const half* positions, GLOBAL const h
                         default_radius);
 #else
   trace_args a;
-  a.kind = RAYS_DISTANCE;
-  a.positions = positions;
-  a.cells = cells;
-  a.cell_ends = cell_ends;
-  a.bank = bank;
-  a.first_cell = first_cell;
-  a.last_cell = last_cell;
-  a.first_sphere = first_sphere;
-  a.end_sphere = end_sphere;
-  a.has_radius = has_radius;
-  a.default_radius = default_radius;
-  a.count = count;
+  set_trace_range(&a, RAYS_DISTANCE, positions, cells, cell_ends, bank, first_cell, last_cell, first_sphere,
+                  end_sphere, has_radius, default_radius, count);
   a.origins = origins;
   a.directions = directions;
   a.hits = hits;
@@ -954,18 +965,8 @@ KERNEL_FUNCTION void trace_shadow(GLOBAL const half* positions, GLOBAL const hal
                             has_radius, default_radius);
 #else
   trace_args a;
-  a.kind = RAYS_SHADOW;
-  a.positions = positions;
-  a.cells = cells;
-  a.cell_ends = cell_ends;
-  a.bank = bank;
-  a.first_cell = first_cell;
-  a.last_cell = last_cell;
-  a.first_sphere = first_sphere;
-  a.end_sphere = end_sphere;
-  a.has_radius = has_radius;
-  a.default_radius = default_radius;
-  a.count = count;
+  set_trace_range(&a, RAYS_SHADOW, positions, cells, cell_ends, bank, first_cell, last_cell, first_sphere,
+                  end_sphere, has_radius, default_radius, count);
   a.origins = 0;
   a.directions = 0;
   a.hits = 0;
