@@ -12,17 +12,8 @@ using namespace render_test;
 namespace {
 
 // A big sphere and a small one in front of it that hides part of it from the source.
-const std::vector<sphere> scene_spheres = {{0, 0, 0, 1, {0.75, 0.5, 0.25}, 0},
-                                           {0.625, 0.625, -1.3125, 0.25, {0.25, 0.75, 0.5}, 0}};
+const std::vector<sphere>& scene_spheres = lit_scene_spheres();
 const vec source_at{1.5, 1.5, -2.5};
-
-void write_scene_bank(const render_folder& f) {
-  std::vector<std::vector<sphere>> cells;
-  for (const sphere& s : scene_spheres) cells.push_back({s});
-  write_test_bank(f.file("scene.bank"), cells,
-                  bank_has_color | bank_has_radius | bank_has_reflection);
-  write_text_file(f.file("banks.txt"), "scene.bank\n");
-}
 
 // No specular light: every colour stays below 1, so a change always shows.
 parameters scene_parameters() {
@@ -76,7 +67,7 @@ seen source_sees_pixel(const reference_scene& scene, int column, int row) {
 
 TEST(RenderColourSources, EachSourceChangesExactlyWhatItSees) {
   render_folder f;
-  write_scene_bank(f);
+  write_lit_scene_bank(f);
   run_result r = f.render(scene_parameters(), "banks.txt", "plain.png");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::optional<picture> plain = read_picture(f.file("plain.png"));
@@ -122,7 +113,7 @@ TEST(RenderColourSources, EachSourceChangesExactlyWhatItSees) {
 
 TEST(RenderColourSources, WithoutARayPassTheSourcesHaveNothingToChange) {
   render_folder f;
-  write_scene_bank(f);
+  write_lit_scene_bank(f);
   parameters p = scene_parameters();
   p["max_recursion"] = "0";
   run_result r = f.render(p, "banks.txt", "plain.png");

@@ -10,15 +10,6 @@ using namespace render_test;
 
 namespace {
 
-// A big sphere and a small one that shadows it, lit from beside the camera.
-void write_lit_bank(const render_folder& f) {
-  write_test_bank(f.file("scene.bank"),
-                  {{{0, 0, 0, 1, {0.75, 0.5, 0.25}, 0}},
-                   {{0.625, 0.625, -1.3125, 0.25, {0.25, 0.75, 0.5}, 0}}},
-                  bank_has_color | bank_has_radius | bank_has_reflection);
-  write_text_file(f.file("banks.txt"), "scene.bank\n");
-}
-
 parameters lit_parameters() {
   parameters p = base_parameters();
   p["lightsource"] = "2,2,-4,1,0";
@@ -30,7 +21,7 @@ parameters lit_parameters() {
 
 TEST(RenderPipeline, CameraSettingsThatDescribeTheSameRaysGiveTheSamePicture) {
   render_folder f;
-  write_lit_bank(f);
+  write_lit_scene_bank(f);
   run_result r = f.render(lit_parameters(), "banks.txt", "whole.png");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::optional<picture> whole = read_picture(f.file("whole.png"));
@@ -73,7 +64,7 @@ TEST(RenderPipeline, CameraSettingsThatDescribeTheSameRaysGiveTheSamePicture) {
 
 TEST(RenderPipeline, TileOfALargerPictureMatchesThatPartOfIt) {
   render_folder f;
-  write_lit_bank(f);
+  write_lit_scene_bank(f);
   ASSERT_EQ(f.render(lit_parameters(), "banks.txt", "whole.png").exit_code, 0);
   std::optional<picture> whole = read_picture(f.file("whole.png"));
   ASSERT_TRUE(whole);

@@ -159,6 +159,22 @@ struct render_folder {
   }
 };
 
+// A big sphere and a small one in front of it that shadows it when lit from
+// beside the camera, one cell each, with colours, radii and reflections.
+inline const std::vector<sphere>& lit_scene_spheres() {
+  static const std::vector<sphere> spheres = {{0, 0, 0, 1, {0.75, 0.5, 0.25}, 0},
+                                              {0.625, 0.625, -1.3125, 0.25, {0.25, 0.75, 0.5}, 0}};
+  return spheres;
+}
+
+// Writes the lit scene as scene.bank and a bank list naming it.
+inline void write_lit_scene_bank(const render_folder& f) {
+  std::vector<std::vector<sphere>> cells;
+  for (const sphere& s : lit_scene_spheres()) cells.push_back({s});
+  write_test_bank(f.file("scene.bank"), cells, bank_has_color | bank_has_radius | bank_has_reflection);
+  write_text_file(f.file("banks.txt"), "scene.bank\n");
+}
+
 struct picture {
   int width = 0, height = 0;
   std::vector<std::array<int, 4>> pixels;
