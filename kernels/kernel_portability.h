@@ -23,6 +23,7 @@ typedef unsigned short half;  // binary16 bits; read through the LOAD_HALF macro
 #define LOCAL_ATOMIC_OR(p, v) atomicOr(p, v)
 #define LOCAL_ATOMIC_AND(p, v) atomicAnd(p, v)
 #define FMA(a, b, c) fmaf(a, b, c)
+#define AS_FLOAT(u) __uint_as_float(u)
 
 __device__ inline float half_value(half h) {
   float f;
@@ -55,6 +56,7 @@ struct float4 {
 #define LOCAL_ATOMIC_OR(p, v) (*(p) |= (v))
 #define LOCAL_ATOMIC_AND(p, v) (*(p) &= (v))
 #define FMA(a, b, c) std::fma(a, b, c)
+#define AS_FLOAT(u) __builtin_bit_cast(float, (uint)(u))
 
 inline float half_value(half h) { return half_to_float(h); }
 

@@ -17,16 +17,21 @@
 // How the distance and shadow kernels avoid work:
 // - a ray that misses the bank's bounding sphere, or meets it only beyond its
 //   nearest hit so far, does nothing;
+// - when a bank is loaded, the host splits each cell's spheres into small
+//   groups close together, each with a bounding sphere, and decodes them
+//   (one more buffer, after the kernels' own arguments);
 // - work-items form work-groups of neighbouring rays (pixels are handed out in
 //   8 x 8 tiles, shadow points come ordered in space); the group lists the
-//   cells its rays can reach and gathers the spheres in them that each part of
-//   the group can reach into local memory, decoded once (see "Work-groups");
-// - cells are taken nearest first, and each part of the group stops taking
-//   spheres beyond the nearest hits its rays have found;
-// - the loops over many cells, spheres or candidates are written in scalars
+//   cells its rays can reach, nearest first, and each part of the group
+//   gathers the sphere groups it can reach into local memory (see
+//   "Work-groups"); a ray then looks only at the cells, groups and spheres
+//   whose bounds its own line meets;
+// - each part of the group stops taking cells beyond the nearest hits its rays
+//   have found;
+// - the loops over many cells, groups or spheres are written in scalars
 //   without branches (a separate pass handles the rare outcome), so that a
 //   compiler that runs work-items one after the other on a CPU can still test
-//   several cells, spheres or candidates at once with vector instructions.
+//   several of them at once with vector instructions.
 
 #ifdef __OPENCL_VERSION__
 #pragma OPENCL FP_CONTRACT OFF
@@ -50,6 +55,7 @@
 #define LOAD_HALF3(i, p) vload_half3(i, p)
 #define LOAD_HALF4(i, p) vload_half4(i, p)
 #define FMA(a, b, c) fma(a, b, c)
+#define AS_FLOAT(u) as_float(u)
 #define MAKE_FLOAT3(x, y, z) ((float3)((x), (y), (z)))
 #define MAKE_FLOAT4(x, y, z, w) ((float4)((x), (y), (z), (w)))
 #define XYZ(v) ((v).xyz)
@@ -252,13 +258,21 @@ KERNEL_FUNCTION void cone_close(ray_cone* k) {
 // A work-group of at most GROUP_SIZE items (neighbouring pixels, or shadow
 // points close together) is cut into SUBS sub-blocks of consecutive items.
 // Each sub-block bounds its rays by a cone, the group by one cone around all.
-// The group lists the cells its cone reaches, nearest first, and gathers,
-// cell by cell, the spheres each sub-cone reaches into that sub-block's
-// candidate list in local memory, decoded once. When a list is about to
-// overflow, or after a cell has filled it well, the rays test their
-// sub-block's candidates and the lists start again; each sub-cone's reach then
-// shrinks to what its rays still need, so cells behind every ray's nearest hit
-// (or every segment already blocked) are passed over.
+// The group lists the cells its cone reaches, nearest first.
+//
+// Each cell's spheres come in small groups with a bounding sphere (built on
+// the host when the bank is loaded, spheres decoded). For distance rays the
+// first item of each sub-block gathers, cell by cell, the groups its sub-cone
+// reaches into the sub-block's candidate list in local memory. When the list
+// is full, or after a cell has filled it well, the rays test it: each ray
+// looks at the cells whose bound it meets, at their candidate groups whose
+// bound it meets, and at those groups' spheres. The lists then start again,
+// and each sub-cone's reach shrinks to what its rays still need, so cells and
+// groups behind every ray's nearest hit are passed over.
+//
+// A shadow segment runs on to the light through every cell on its way, so
+// gathering would take every group a sub-cone's tube holds; each shadow ray
+// looks at the listed cells, groups and spheres itself instead.
 //
 // Local memory: the candidate lists take what the device offers beyond a
 // fixed part (LOCAL_MEMORY, in bytes, comes from the host's build options).
@@ -270,15 +284,15 @@ KERNEL_FUNCTION void cone_close(ray_cone* k) {
 #define LOCAL_MEMORY 32768
 #endif
 // Bytes of the local record besides the candidate lists, rounded up.
-#define LOCAL_FIXED 16384
+#define LOCAL_FIXED 20480
 #define CANDIDATE_BYTES 20
 #define CANDIDATES_FIT ((LOCAL_MEMORY - LOCAL_FIXED) / (SUBS * CANDIDATE_BYTES))
 #define CANDIDATES (CANDIDATES_FIT > 1024 ? 1024 : (CANDIDATES_FIT < 8 ? 8 : CANDIDATES_FIT))
-// Runs of candidates from one cell a list holds.
-#define RUNS 32
 // Candidates after which a sub-block's rays test their list at the end of a
 // cell, so that they may stop early.
 #define FLUSH_AT 32
+// Cells whose groups a list holds; at most 32, a bit each in a word.
+#define LIST_CELLS 32
 
 #define RAYS_DISTANCE 0
 #define RAYS_SHADOW 1
@@ -289,25 +303,39 @@ typedef struct {
   uint cells[LIST_LENGTH];        // cells the group cone reaches, nearest first
   float keys[LIST_LENGTH];        // their distance from the group's apex
   uint cell_subs[LIST_LENGTH];    // bit k: sub-cone k reaches the cell
+  // Their bounds, one array per component.
+  float list_x[LIST_LENGTH];
+  float list_y[LIST_LENGTH];
+  float list_z[LIST_LENGTH];
+  float list_r[LIST_LENGTH];
   float item_reach[GROUP_SIZE];   // how far each item's ray still matters
   float4 ray_origin[GROUP_SIZE];     // each item's ray for the cones: origin, how far it matters
   float4 ray_direction[GROUP_SIZE];  // its unit direction, and 1 when it is traced, else 0
   uint count[SUBS];               // candidates per sub-block
-  uint runs[SUBS];                // runs per sub-block
+  uint cell_count[SUBS];          // cells per sub-block whose groups the list holds
   uint sub_left[SUBS];            // sub-block k has listed cells left
-  float4 run_bound[SUBS * RUNS];  // the enclosing sphere of each run's cell
-  uint run_end[SUBS * RUNS];      // where each run's candidates end
+  // The bound of each cell whose groups a list holds, one array per
+  // component, and where its candidates end.
+  float cell_x[SUBS * LIST_CELLS];
+  float cell_y[SUBS * LIST_CELLS];
+  float cell_z[SUBS * LIST_CELLS];
+  float cell_r[SUBS * LIST_CELLS];
+  uint cell_end[SUBS * LIST_CELLS];
   uint live;                      // bit k: sub-block k has rays to trace
   uint next_cell;                 // first cell the group has not looked at
   uint list_count;
-  // Candidates, one array per component so that a ray's tests of a chunk of
-  // them run side by side: centre x, y, z and radius.
-  float sphere_x[SUBS * CANDIDATES];
-  float sphere_y[SUBS * CANDIDATES];
-  float sphere_z[SUBS * CANDIDATES];
-  float sphere_r[SUBS * CANDIDATES];
-  uint index[SUBS * CANDIDATES];  // their sphere indexes
+  // Candidate groups, one array per component so that a ray's tests of them
+  // run side by side: bound centre x, y, z and radius, and the group.
+  float group_x[SUBS * CANDIDATES];
+  float group_y[SUBS * CANDIDATES];
+  float group_z[SUBS * CANDIDATES];
+  float group_r[SUBS * CANDIDATES];
+  uint group[SUBS * CANDIDATES];
 } group_local;
+
+#if !defined(__OPENCL_VERSION__)
+static_assert(offsetof(group_local, group_x) <= LOCAL_FIXED, "LOCAL_FIXED holds the fixed part");
+#endif
 
 // Where a work-item sits in its group. Work-groups smaller than SUBS leave
 // sub-blocks empty.
@@ -336,6 +364,10 @@ typedef struct {
   int has_radius;
   float default_radius;
   uint count;  // items of the launch
+  // The bank's sphere groups (words), and where their sections start.
+  GLOBAL const uint* groups;
+  uint group_x, group_y, group_z, group_r, group_spheres;
+  uint sphere_x, sphere_y, sphere_z, sphere_r, sphere_index;
   // distance
   GLOBAL const float4* origins;
   GLOBAL const float4* directions;
@@ -352,7 +384,7 @@ KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half*
                                      GLOBAL const half* cells, GLOBAL const uint* cell_ends,
                                      float4 bank, uint first_cell, uint last_cell,
                                      uint first_sphere, uint end_sphere, int has_radius,
-                                     float default_radius, uint count) {
+                                     float default_radius, uint count, GLOBAL const uint* groups) {
   a->kind = kind;
   a->positions = positions;
   a->cells = cells;
@@ -365,7 +397,30 @@ KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half*
   a->has_radius = has_radius;
   a->default_radius = default_radius;
   a->count = count;
+  // Header: cell, group and sphere counts; then the cells' first groups (from
+  // word 4 on), the groups' bounds and first spheres, the spheres and their
+  // indexes, each section padded to a multiple of four words.
+  const uint cell_words = (groups[0] + 4u) & ~3u;
+  const uint group_words = (groups[1] + 3u) & ~3u;
+  const uint sphere_words = (groups[2] + 3u) & ~3u;
+  a->groups = groups;
+  a->group_x = 4u + cell_words;
+  a->group_y = a->group_x + group_words;
+  a->group_z = a->group_y + group_words;
+  a->group_r = a->group_z + group_words;
+  a->group_spheres = a->group_r + group_words;
+  a->sphere_x = a->group_spheres + ((groups[1] + 4u) & ~3u);
+  a->sphere_y = a->sphere_x + sphere_words;
+  a->sphere_z = a->sphere_y + sphere_words;
+  a->sphere_r = a->sphere_z + sphere_words;
+  a->sphere_index = a->sphere_r + sphere_words;
 }
+
+// Word i of section `at` of the sphere groups, as a float.
+#define GROUP_FLOAT(a, at, i) AS_FLOAT((a)->groups[(a)->at + (i)])
+// The first group of cell c, and the first sphere of group k.
+#define CELL_GROUP(a, c) ((a)->groups[4u + (c)])
+#define GROUP_SPHERE(a, k) ((a)->groups[(a)->group_spheres + (k)])
 
 // ---------------------------------------------------------------------------
 // Rays
@@ -540,11 +595,11 @@ KERNEL_FUNCTION void cone_marks(const ray_cone* k, LOCAL const float* x, LOCAL c
 // first, until the list is full or last_cell was looked at. Item 0 only.
 KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
   const ray_cone k = sh->cones[SUBS];
-  LOCAL float* x = sh->sphere_x;
-  LOCAL float* y = sh->sphere_y;
-  LOCAL float* z = sh->sphere_z;
-  LOCAL float* w = sh->sphere_r;
-  LOCAL uint* mark = sh->index;
+  LOCAL float* x = sh->group_x;
+  LOCAL float* y = sh->group_y;
+  LOCAL float* z = sh->group_z;
+  LOCAL float* w = sh->group_r;
+  LOCAL uint* mark = sh->group;
   uint n = 0;
   uint c = sh->next_cell;
   while (c <= a->last_cell && n < LIST_LENGTH) {
@@ -578,45 +633,91 @@ KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
     }
     c += i;
   }
+  for (uint j = 0; j < n; ++j) {
+    const float4 bound = load_cell(a->cells, sh->cells[j]);
+    sh->list_x[j] = bound.x;
+    sh->list_y[j] = bound.y;
+    sh->list_z[j] = bound.z;
+    sh->list_r[j] = bound.w;
+  }
   sh->next_cell = c;
   sh->list_count = n;
 }
 
-// The first item of sub-block k takes, from listed cell *pos on (sphere *at
-// of it, NO_SPHERE for its first), the spheres its cone reaches into its
-// candidate list, one run per cell, until the list is full or has FLUSH_AT
-// candidates, or the cell list ends. Cells the cone no longer reaches are
-// passed over. One item per sub-block keeps each cell's candidates together.
-KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* sh, uint k, uint* pos,
-                              uint* at) {
+// Where the first item of a sub-block stands in gathering the listed cells.
+typedef struct {
+  uint pos;        // listed cell being gathered
+  uint group;      // its next group to look at; NO_SPHERE before the cell is opened
+  uint group_end;  // end of its groups
+} gather_state;
+
+KERNEL_FUNCTION void gather_from(gather_state* st, uint pos) {
+  st->pos = pos;
+  st->group = NO_SPHERE;
+  st->group_end = 0;
+}
+
+// Starts the list's entry for listed cell `pos` of sub-block k, whose
+// candidates begin at `count`.
+KERNEL_FUNCTION void start_cell_entry(LOCAL group_local* sh, uint k, uint cells, uint pos,
+                                      uint count) {
+  const uint e = k * LIST_CELLS + cells;
+  sh->cell_x[e] = sh->list_x[pos];
+  sh->cell_y[e] = sh->list_y[pos];
+  sh->cell_z[e] = sh->list_z[pos];
+  sh->cell_r[e] = sh->list_r[pos];
+  sh->cell_end[e] = count;
+}
+
+// The first item of sub-block k takes, from where *st stands in the listed
+// cells, the groups its cone reaches into its candidate list, until the list
+// is full, holds LIST_CELLS cells, has FLUSH_AT candidates when a cell begins,
+// or the cell list ends. Cells and groups the cone no longer reaches are
+// passed over: a reach only shrinks, so what it leaves out holds nothing
+// nearer than what the rays have found.
+KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* sh, uint k,
+                                       gather_state* st) {
+  if (a->kind == RAYS_SHADOW) {
+    // Shadow rays look at the listed cells themselves, all in one test.
+    gather_from(st, sh->list_count);
+    sh->count[k] = 0;
+    sh->cell_count[k] = 0;
+    return;
+  }
   const ray_cone cone = sh->cones[k];
   const uint base = k * CANDIDATES;
-  uint count = 0, runs = 0;
-  while (*pos < sh->list_count && count < FLUSH_AT && runs < RUNS) {
-    const uint c = sh->cells[*pos];
-    const float4 bound = load_cell(a->cells, c);
-    const uint to = min(a->cell_ends[c], a->end_sphere);
-    if (*at == NO_SPHERE) {
-      *at = max(cell_begin(a->cell_ends, c), a->first_sphere);
-      if (!((sh->cell_subs[*pos] >> k) & 1u) || !cone_reaches(&cone, bound)) *at = to;
+  uint count = 0, cells = 0;
+  // A cell the last list had no room for goes on in this one.
+  if (st->group != NO_SPHERE) start_cell_entry(sh, k, cells++, st->pos, count);
+  while (st->pos < sh->list_count) {
+    if (st->group == NO_SPHERE) {
+      if (count >= FLUSH_AT || cells == LIST_CELLS) break;
+      const uint pos = st->pos;
+      const float4 bound = MAKE_FLOAT4(sh->list_x[pos], sh->list_y[pos], sh->list_z[pos],
+                                       sh->list_r[pos]);
+      if (!((sh->cell_subs[pos] >> k) & 1u) || !cone_reaches(&cone, bound)) {
+        ++st->pos;
+        continue;
+      }
+      st->group = CELL_GROUP(a, sh->cells[pos]);
+      st->group_end = CELL_GROUP(a, sh->cells[pos] + 1u);
+      start_cell_entry(sh, k, cells++, pos, count);
     }
-    const uint take = min(to - min(*at, to), (uint)CANDIDATES - count);
-    if (*at < to && take == 0) break;  // full
-    const float4 cell = LOAD_HALF4(c, a->cells);
+    const uint take = min(st->group_end - st->group, (uint)CANDIDATES - count);
+    if (take == 0 && st->group < st->group_end) break;  // full
+    // The bounds go into the free part of the list, are marked by the cone
+    // test side by side, then the marked groups are moved together.
     const uint first = count;
-    // The spheres are decoded into the free part of the list, marked by the
-    // cone test (side by side), then the marked ones are moved together.
-    LOCAL float* x = sh->sphere_x + base + count;
-    LOCAL float* y = sh->sphere_y + base + count;
-    LOCAL float* z = sh->sphere_z + base + count;
-    LOCAL float* w = sh->sphere_r + base + count;
-    LOCAL uint* mark = sh->index + base + count;
+    LOCAL float* x = sh->group_x + base + count;
+    LOCAL float* y = sh->group_y + base + count;
+    LOCAL float* z = sh->group_z + base + count;
+    LOCAL float* w = sh->group_r + base + count;
+    LOCAL uint* mark = sh->group + base + count;
     for (uint i = 0; i < take; ++i) {
-      float4 sp = load_sphere(a->positions, *at + i, cell, a->has_radius, a->default_radius);
-      x[i] = sp.x;
-      y[i] = sp.y;
-      z[i] = sp.z;
-      w[i] = sp.w;
+      x[i] = GROUP_FLOAT(a, group_x, st->group + i);
+      y[i] = GROUP_FLOAT(a, group_y, st->group + i);
+      z[i] = GROUP_FLOAT(a, group_z, st->group + i);
+      w[i] = GROUP_FLOAT(a, group_r, st->group + i);
     }
     cone_marks(&cone, x, y, z, w, mark, take);
     for (uint i = 0; i < take; ++i) {
@@ -627,147 +728,187 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
       y[to_slot] = y[i];
       z[to_slot] = z[i];
       w[to_slot] = w[i];
-      mark[to_slot] = *at + i;
+      mark[to_slot] = st->group + i;
       count += taken;
     }
-    if (count > first) {
-      sh->run_bound[k * RUNS + runs] = bound;
-      sh->run_end[k * RUNS + runs] = count;
-      ++runs;
-    }
-    *at += take;
-    if (*at >= to) {
-      ++*pos;
-      *at = NO_SPHERE;
+    st->group += take;
+    const uint e = k * LIST_CELLS + cells - 1u;
+    sh->cell_end[e] = count;
+    if (st->group >= st->group_end) {
+      ++st->pos;
+      st->group = NO_SPHERE;
+      // A cell none of whose groups the cone reaches takes no entry (entries
+      // follow each other: one starts where the one before ends).
+      if (count == (cells == 1u ? 0u : sh->cell_end[e - 1u])) --cells;
     }
   }
   sh->count[k] = count;
-  sh->runs[k] = runs;
+  sh->cell_count[k] = cells;
 }
 
-// A list of candidates in local memory, component by component.
-typedef struct {
-  LOCAL const float* x;
-  LOCAL const float* y;
-  LOCAL const float* z;
-  LOCAL const float* r;
-  LOCAL const uint* index;
-} candidate_list;
-
-// Candidates a ray tests side by side before it looks at the outcome.
-#define CHUNK 16
-
-// The entry distance of the ray (o, d) into candidate i, computed step for
-// step as sphere_span does (dot products summed x, y, then z, as OpenCL's dot
-// does), in scalars and without branches so that a compiler can test several
-// candidates at once: NaN where the line misses the sphere (the square root of
-// a negative or NaN h2), so that every comparison with it fails. Whether the
-// radius is positive is left to the caller.
-KERNEL_FUNCTION float candidate_entry(float ox, float oy, float oz, float dx, float dy, float dz,
-                                      const candidate_list* l, uint i) {
-  const float vx = l->x[i] - ox, vy = l->y[i] - oy, vz = l->z[i] - oz;
+// The entry distance of the ray (o, d) into the sphere (cx, cy, cz, cr),
+// computed step for step as sphere_span does (dot products summed x, y, then
+// z, as OpenCL's dot does), in scalars and without branches so that a compiler
+// can test several spheres at once: NaN where the line misses the sphere (the
+// square root of a negative or NaN h2), so that every comparison with it
+// fails. Whether the radius is positive is left to the caller.
+KERNEL_FUNCTION float entry_lane(float cx, float cy, float cz, float cr, float ox, float oy,
+                                 float oz, float dx, float dy, float dz) {
+  const float vx = cx - ox, vy = cy - oy, vz = cz - oz;
   const float b = (vx * dx + vy * dy) + vz * dz;
   const float px = FMA(-b, dx, vx), py = FMA(-b, dy, vy), pz = FMA(-b, dz, vz);
-  const float h2 = FMA(l->r[i], l->r[i], -((px * px + py * py) + pz * pz));
+  const float h2 = FMA(cr, cr, -((px * px + py * py) + pz * pz));
   return b - sqrt(h2);
 }
 
-// Tests the ray against candidates [from, n). A sphere replaces the nearest
-// hit when it is nearer, or equally near with a lower index, so the result
-// does not depend on the order of the tests. The distances of a chunk are
-// computed side by side first (NaN for spheres not hit in front of the
-// origin, which every comparison rejects); only chunks with one at least as
-// near as the nearest hit are looked through.
-KERNEL_FUNCTION void test_distance_candidates(distance_ray* r, const candidate_list* l, uint from,
-                                              uint n) {
-  float ts[CHUNK];
-  for (uint i = from; i < n; i += CHUNK) {
-    const uint e = min(i + CHUNK, n) - i;
-    const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
-    const float len = r->len, best = r->best.t;
-    int nearer = 0;
-    for (uint j = 0; j < e; ++j) {
-      const float sn = candidate_entry(ox, oy, oz, dx, dy, dz, l, i + j);
-      // Compared in the record's unit, so that a hit carried over from an
-      // earlier slice or bank is compared exactly as it was found.
-      const float t = sn / len;
-      const int hit = (l->r[i + j] > 0.0f) & (sn > 0.0f);
-      ts[j] = hit ? t : NAN;
-      nearer |= hit & (t <= best);
-    }
-    if (!nearer) continue;
-    for (uint j = 0; j < e; ++j) {
-      const float t = ts[j];
-      const uint s = l->index[i + j];
-      if (t < r->best.t || (t == r->best.t && s < r->best.index)) {
-        r->best.t = t;
-        r->best.index = s;
-        r->best.sphere = MAKE_FLOAT4(l->x[i + j], l->y[i + j], l->z[i + j], l->r[i + j]);
-        r->best.found = true;
-      }
+// 1 when the line (o, d) meets the bound (cx, cy, cz, cr) between 0 and
+// `limit` along d, else 0. The test is the one of sphere_span, in scalars and
+// without branches, on a radius grown by 1e-5 of the bound's distance plus
+// 1e-6: the float tests of a sphere inside the bound err by a few float steps
+// relative to that distance, and each unit the radius grows moves the entry at
+// least a unit nearer and the exit a unit farther, so no sphere that the
+// sphere test finds in range lies in a bound this leaves out.
+KERNEL_FUNCTION int bound_lane(float cx, float cy, float cz, float cr, float ox, float oy, float oz,
+                               float dx, float dy, float dz, float limit) {
+  const float vx = cx - ox, vy = cy - oy, vz = cz - oz;
+  const float b = (vx * dx + vy * dy) + vz * dz;
+  const float px = FMA(-b, dx, vx), py = FMA(-b, dy, vy), pz = FMA(-b, dz, vz);
+  const float vl = sqrt((vx * vx + vy * vy) + vz * vz);
+  const float w = FMA(1e-5f, vl, cr) + 1e-6f;
+  const float h = sqrt(FMA(w, w, -((px * px + py * py) + pz * pz)));
+  return (b + h >= 0.0f) & (b - h <= limit);
+}
+
+// Bit j: bound_lane for the bound (x[j], y[j], z[j], r[j]), j < n <= 32, side
+// by side.
+KERNEL_FUNCTION uint bounds_met(LOCAL const float* x, LOCAL const float* y, LOCAL const float* z,
+                                  LOCAL const float* r, uint n, float3 o, float3 d, float limit) {
+  const float ox = o.x, oy = o.y, oz = o.z, dx = d.x, dy = d.y, dz = d.z;
+  uint met = 0;
+  for (uint j = 0; j < n; ++j)
+    met |= (uint)bound_lane(x[j], y[j], z[j], r[j], ox, oy, oz, dx, dy, dz, limit) << j;
+  return met;
+}
+
+// Tests the distance ray against the spheres of group k. A sphere replaces
+// the nearest hit when it is nearer, or equally near with a lower index, so the
+// result does not depend on the order of the tests.
+KERNEL_FUNCTION void test_group_spheres(const trace_args* a, distance_ray* r, uint k) {
+  const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
+  const uint end = GROUP_SPHERE(a, k + 1u);
+  for (uint s = GROUP_SPHERE(a, k); s < end; ++s) {
+    const uint index = a->groups[a->sphere_index + s];
+    const float cr = GROUP_FLOAT(a, sphere_r, s);
+    const float sn = entry_lane(GROUP_FLOAT(a, sphere_x, s), GROUP_FLOAT(a, sphere_y, s),
+                                GROUP_FLOAT(a, sphere_z, s), cr, ox, oy, oz, dx, dy, dz);
+    // Compared in the record's unit, so that a hit carried over from an
+    // earlier slice or bank is compared exactly as it was found.
+    const float t = sn / r->len;
+    if (cr > 0.0f && sn > 0.0f && index >= a->first_sphere && index < a->end_sphere &&
+        (t < r->best.t || (t == r->best.t && index < r->best.index))) {
+      r->best.t = t;
+      r->best.index = index;
+      r->best.sphere = MAKE_FLOAT4(GROUP_FLOAT(a, sphere_x, s), GROUP_FLOAT(a, sphere_y, s),
+                                   GROUP_FLOAT(a, sphere_z, s), cr);
+      r->best.found = true;
     }
   }
 }
 
-// Whether a candidate of [from, n) lies on the segment. The point sits just
-// outside the surface it lies on; a sphere blocks when the segment enters it
-// in front of the light.
-KERNEL_FUNCTION bool shadow_candidates_block(const shadow_ray* r, const candidate_list* l,
-                                             uint from, uint n) {
-  for (uint i = from; i < n; i += CHUNK) {
-    const uint e = min(i + CHUNK, n);
-    const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
-    const float seg = r->seg;
-    int blocks = 0;
-    for (uint j = i; j < e; ++j) {
-      float sn = candidate_entry(ox, oy, oz, dx, dy, dz, l, j);
-      blocks |= (l->r[j] > 0.0f) & (sn > 0.0f) & (sn < seg);
+// Whether a sphere of the cells listed for sub-block `sub` lies on the
+// segment. A shadow segment runs on to the light through every cell on its
+// way, so it looks, itself, at the cells whose bound it meets, at their groups
+// whose bound it meets, and at those groups' spheres (the candidate lists of
+// the distance rays would gather everything a sub-block's cone holds).
+KERNEL_FUNCTION bool shadow_blocked(const trace_args* a, LOCAL const group_local* sh, uint sub,
+                                    const shadow_ray* r) {
+  const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
+  const float seg = r->seg;
+  const uint n = sh->list_count;
+  for (uint i0 = 0; i0 < n; i0 += 32u) {
+    const uint m = min(32u, n - i0);
+    uint cells_met = bounds_met(sh->list_x + i0, sh->list_y + i0, sh->list_z + i0,
+                                  sh->list_r + i0, m, r->o, r->d, seg);
+    for (uint i = 0; i < m; ++i)
+      cells_met &= ~((uint)(((sh->cell_subs[i0 + i] >> sub) & 1u) ^ 1u) << i);
+    while (cells_met != 0) {
+      uint i = 0;
+      while (!((cells_met >> i) & 1u)) ++i;
+      cells_met &= ~((uint)1 << i);
+      const uint c = sh->cells[i0 + i];
+      const uint g1 = CELL_GROUP(a, c + 1u);
+      for (uint k0 = CELL_GROUP(a, c); k0 < g1; k0 += 32u) {
+        const uint gm = min(32u, g1 - k0);
+        uint groups_met = 0;
+        for (uint j = 0; j < gm; ++j)
+          groups_met |= (uint)bound_lane(
+                            GROUP_FLOAT(a, group_x, k0 + j), GROUP_FLOAT(a, group_y, k0 + j),
+                            GROUP_FLOAT(a, group_z, k0 + j), GROUP_FLOAT(a, group_r, k0 + j), ox,
+                            oy, oz, dx, dy, dz, seg)
+                        << j;
+        while (groups_met != 0) {
+          uint j = 0;
+          while (!((groups_met >> j) & 1u)) ++j;
+          groups_met &= ~((uint)1 << j);
+          // The group's spheres side by side: entry_lane gives NaN where the
+          // line misses.
+          const uint s1 = GROUP_SPHERE(a, k0 + j + 1u);
+          int blocks = 0;
+          for (uint s = GROUP_SPHERE(a, k0 + j); s < s1; ++s) {
+            const uint index = a->groups[a->sphere_index + s];
+            const float sr = GROUP_FLOAT(a, sphere_r, s);
+            const float sn = entry_lane(GROUP_FLOAT(a, sphere_x, s), GROUP_FLOAT(a, sphere_y, s),
+                                        GROUP_FLOAT(a, sphere_z, s), sr, ox, oy, oz, dx, dy, dz);
+            blocks |= (sr > 0.0f) & (sn > 0.0f) & (sn < seg) & (index >= a->first_sphere) &
+                      (index < a->end_sphere);
+          }
+          if (blocks) return true;
+        }
+      }
     }
-    if (blocks) return true;
   }
   return false;
 }
 
-// The item's ray tests its sub-block's candidates, run by run, each run's cell
-// first as the ray alone sees it; returns how far from the sub-cone's apex the
-// ray still matters (-INFINITY when no more).
+// The item's ray tests what its sub-block gathered (a shadow ray, the listed
+// cells); returns how far from the sub-cone's apex the ray still matters
+// (-INFINITY when no more). A distance ray looks at the cells whose bound it
+// meets, at their candidate groups whose bound it meets, and at those groups'
+// spheres; bounds met under an earlier, longer limit include those met under
+// the shorter one.
 KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_local* sh,
-                             const group_place* g, distance_ray* dr, shadow_ray* sr) {
+                                      const group_place* g, distance_ray* dr, shadow_ray* sr) {
+  if (a->kind == RAYS_SHADOW) {
+    if (!sr->active) return -INFINITY;
+    if (!shadow_blocked(a, sh, g->sub, sr)) return sr->seg;
+    sr->active = false;
+    return -INFINITY;
+  }
+  if (!dr->active) return -INFINITY;
   const uint base = g->sub * CANDIDATES;
-  candidate_list l;
-  l.x = sh->sphere_x + base;
-  l.y = sh->sphere_y + base;
-  l.z = sh->sphere_z + base;
-  l.r = sh->sphere_r + base;
-  l.index = sh->index + base;
-  const uint runs = sh->runs[g->sub];
-  const float3 apex = sh->cones[g->sub].apex;
-  if (a->kind == RAYS_DISTANCE) {
-    if (!dr->active) return -INFINITY;
-    uint from = 0;
-    for (uint j = 0; j < runs; ++j) {
-      const uint end = sh->run_end[g->sub * RUNS + j];
-      float cn, cf;
-      if (sphere_span(dr->o, dr->d, sh->run_bound[g->sub * RUNS + j], &cn, &cf) && cf >= 0.0f &&
-          cn <= search_limit(dr))
-        test_distance_candidates(dr, &l, from, end);
-      from = end;
+  const uint first_cell = g->sub * LIST_CELLS;
+  uint cells_met =
+      bounds_met(sh->cell_x + first_cell, sh->cell_y + first_cell, sh->cell_z + first_cell,
+                 sh->cell_r + first_cell, sh->cell_count[g->sub], dr->o, dr->d, search_limit(dr));
+  while (cells_met != 0) {
+    uint c = 0;
+    while (!((cells_met >> c) & 1u)) ++c;
+    cells_met &= ~(1u << c);
+    const uint from = c == 0 ? 0u : sh->cell_end[first_cell + c - 1u];
+    const uint end = sh->cell_end[first_cell + c];
+    for (uint i0 = from; i0 < end; i0 += 32u) {
+      const uint at = base + i0;
+      uint met = bounds_met(sh->group_x + at, sh->group_y + at, sh->group_z + at, sh->group_r + at,
+                            min(32u, end - i0), dr->o, dr->d, search_limit(dr));
+      while (met != 0) {
+        uint j = 0;
+        while (!((met >> j) & 1u)) ++j;
+        met &= ~(1u << j);
+        test_group_spheres(a, dr, sh->group[at + j]);
+      }
     }
-    return length(dr->o - apex) + search_limit(dr);
   }
-  if (!sr->active) return -INFINITY;
-  uint from = 0;
-  for (uint j = 0; j < runs; ++j) {
-    const uint end = sh->run_end[g->sub * RUNS + j];
-    float cn, cf;
-    if (sphere_span(sr->o, sr->d, sh->run_bound[g->sub * RUNS + j], &cn, &cf) && cf > 0.0f &&
-        cn < sr->seg && shadow_candidates_block(sr, &l, from, end)) {
-      sr->active = false;
-      return -INFINITY;
-    }
-    from = end;
-  }
-  return sr->seg;
+  return length(dr->o - sh->cones[g->sub].apex) + search_limit(dr);
 }
 
 // The whole distance or shadow launch for one work-item. Every item runs
@@ -805,10 +946,11 @@ KERNEL_FUNCTION void trace_group(const trace_args* a, LOCAL group_local* sh, dis
       list_cells(a, sh);
       for (uint k = 0; k < SUBS; ++k) sh->sub_left[k] = 0;
     }
-    uint pos = 0, at = NO_SPHERE;
+    gather_state st;
+    gather_from(&st, 0);
     LOCAL_BARRIER();
     for (;;) {
-      if (first_of_sub) gather_candidates(a, sh, g.sub, &pos, &at);
+      if (first_of_sub) gather_candidates(a, sh, g.sub, &st);
       LOCAL_BARRIER();
       sh->item_reach[g.local_id] = test_candidates(a, sh, &g, dr, sr);
       LOCAL_BARRIER();
@@ -820,9 +962,9 @@ KERNEL_FUNCTION void trace_group(const trace_args* a, LOCAL group_local* sh, dis
           sh->cones[g.sub].reach = min(sh->cones[g.sub].reach, m);
         } else {
           LOCAL_ATOMIC_AND(&sh->live, ~(1u << g.sub));
-          pos = sh->list_count;
+          gather_from(&st, sh->list_count);
         }
-        sh->sub_left[g.sub] = pos < sh->list_count ? 1u : 0u;
+        sh->sub_left[g.sub] = st.pos < sh->list_count ? 1u : 0u;
       }
       LOCAL_BARRIER();
       bool left = false;
@@ -896,21 +1038,22 @@ KERNEL_FUNCTION void trace_distance(GLOBAL const half* positions, GLOBAL const h
                            GLOBAL const float4* directions, GLOBAL hit_record* hits,
                            float4 defaults, float default_radius, int has_reflection,
                            int has_radius, int has_color, uint count,
-                           LOCAL group_local* sh) {
+                           GLOBAL const uint* groups, LOCAL group_local* sh) {
   distance_ray r;
   load_distance_ray(&r, ITEM_ID(), count, bank, origins, directions, hits);
 
 #ifdef DISTMAP_BRUTE_FORCE
   // Every sphere of the range, no culling: the reference for speed comparisons.
   (void)sh;
+  (void)groups;
   if (r.pixel < count && hits[r.pixel].state != RAY_FINISHED && r.len > 0.0f)
     for (uint c = first_cell; c <= last_cell; ++c)
       test_cell_spheres(positions, cells, cell_ends, c, first_sphere, end_sphere, &r, has_radius,
                         default_radius);
 #else
   trace_args a;
-  set_trace_range(&a, RAYS_DISTANCE, positions, cells, cell_ends, bank, first_cell, last_cell, first_sphere,
-                  end_sphere, has_radius, default_radius, count);
+  set_trace_range(&a, RAYS_DISTANCE, positions, cells, cell_ends, bank, first_cell, last_cell,
+                  first_sphere, end_sphere, has_radius, default_radius, count, groups);
   a.origins = origins;
   a.directions = directions;
   a.hits = hits;
@@ -950,7 +1093,8 @@ KERNEL_FUNCTION void trace_shadow(GLOBAL const half* positions, GLOBAL const hal
                          GLOBAL const uint* cell_ends, float4 bank, uint first_cell,
                          uint last_cell, uint first_sphere, uint end_sphere, float4 light,
                          uint mask_bit, GLOBAL shadow_point* points, float default_radius,
-                         int has_radius, uint count, LOCAL group_local* sh) {
+                         int has_radius, uint count, GLOBAL const uint* groups,
+                         LOCAL group_local* sh) {
   const uint id = ITEM_ID();
   shadow_ray r;
   load_shadow_ray(&r, id, count, bank, light, mask_bit, points);
@@ -959,14 +1103,15 @@ KERNEL_FUNCTION void trace_shadow(GLOBAL const half* positions, GLOBAL const hal
 #ifdef SHADOW_BRUTE_FORCE
   // Every cell of the range, no culling: the reference the culling must match.
   (void)sh;
+  (void)groups;
   if (id < count && !(points[id].mask & mask_bit) && r.seg > 0.0f)
     for (uint c = first_cell; c <= last_cell && !blocked; ++c)
       blocked = cell_blocks(positions, cells, cell_ends, c, first_sphere, end_sphere, &r,
                             has_radius, default_radius);
 #else
   trace_args a;
-  set_trace_range(&a, RAYS_SHADOW, positions, cells, cell_ends, bank, first_cell, last_cell, first_sphere,
-                  end_sphere, has_radius, default_radius, count);
+  set_trace_range(&a, RAYS_SHADOW, positions, cells, cell_ends, bank, first_cell, last_cell,
+                  first_sphere, end_sphere, has_radius, default_radius, count, groups);
   a.origins = 0;
   a.directions = 0;
   a.hits = 0;

@@ -285,6 +285,10 @@ TEST_F(cuda_pass_test, failing_pass_calls_print_their_lines) {
       {false, "cuMemFree_v2#4", "cuMemFree(3)"},
       {false, "cuMemcpyDtoH_v2", "cuMemcpyDtoH(7)"},
       {false, "cuMemFree_v2#7", "cuMemFree(9)"},
+      // The sphere groups, after the bank's own arrays.
+      {false, "cuMemAlloc_v2#8", "cuMemAlloc(groups)"},
+      {false, "cuMemcpyHtoD_v2#8", "cuMemcpyHtoD(groups)"},
+      {false, "cuMemFree_v2#8", "cuMemFree(groups)"},
       {true, "cuMemAlloc_v2#1", "cuMemAlloc(0)"},
       {true, "cuMemcpyHtoD_v2#1", "cuMemcpyHtoD(0)"},
       {true, "cuMemAlloc_v2#3", "cuMemAlloc(6)"},
@@ -293,6 +297,9 @@ TEST_F(cuda_pass_test, failing_pass_calls_print_their_lines) {
       {true, "cuMemFree_v2#3", "cuMemFree(5)"},
       {true, "cuMemcpyDtoH_v2", "cudaMemcpy(4)"},
       {true, "cuMemFree_v2#4", "cuMemFree(3)"},
+      {true, "cuMemAlloc_v2#5", "cuMemAlloc(groups)"},
+      {true, "cuMemcpyHtoD_v2#5", "cuMemcpyHtoD(groups)"},
+      {true, "cuMemFree_v2#5", "cuMemFree(groups)"},
   };
   for (const pass_case& c : cases) {
     SCOPED_TRACE(c.fail);

@@ -374,18 +374,22 @@ TEST_F(gpu_culling_test, equally_near_spheres_in_cells_taken_in_either_order) {
 }
 
 TEST_F(gpu_culling_test, local_memory_of_a_small_device_and_overflowing_candidate_lists) {
-  // 32 KiB is a GPU's local memory; 17200 bytes leave ten candidates a list, fewer
-  // than a cell holds, so cells are gathered in pieces and lists are tested
-  // again and again before a cell list is done.
+  // 32 KiB is a GPU's local memory; 21280 bytes leave ten candidate groups a
+  // list, fewer than the dense cell's groups, so cells are gathered in pieces
+  // and lists are tested again and again before a cell list is done.
   const struct {
     uint64_t local_memory;
     uint32_t flags;
-  } cases[] = {{32768, 7}, {17200, 7}, {17200, 0}};
+  } cases[] = {{32768, 7}, {21280, 7}, {21280, 0}};
   const float no_offset[3] = {0, 0, 0};
+  std::vector<test_cell> cells = mixed_cells(0.0f);
+  test_cell dense = make_cluster(0.05f, 0.1f, -0.2f, 300, 91);
+  for (test_sphere& s : dense.spheres) s.radius *= 0.5f;
+  cells.push_back(dense);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.local_memory);
     opencl_local_memory_limit = c.local_memory;
-    expect_culling_changes_nothing(mixed_cells(0.0f), c.flags, no_offset, {0.1, 0.05, -2.5}, 6);
+    expect_culling_changes_nothing(cells, c.flags, no_offset, {0.1, 0.05, -2.5}, 6);
     TearDown();
     SetUp();
   }

@@ -103,13 +103,14 @@ TEST_F(opencl_setup_test, builds_every_kernel_and_releases_them) {
   clGetKernelInfo(opencl_state.distmap_kernels[1], CL_KERNEL_FUNCTION_NAME, sizeof name, name,
                   nullptr);
   EXPECT_STREQ(name, "distmap100");
+  // The arguments a variant takes, then the bank's sphere groups.
   cl_uint args = 0;
   clGetKernelInfo(opencl_state.distmap_kernels[0], CL_KERNEL_NUM_ARGS, sizeof args, &args, nullptr);
-  EXPECT_EQ(args, 13u);
+  EXPECT_EQ(args, 14u);
   clGetKernelInfo(opencl_state.distmap_kernels[7], CL_KERNEL_NUM_ARGS, sizeof args, &args, nullptr);
-  EXPECT_EQ(args, 12u);
+  EXPECT_EQ(args, 13u);
   clGetKernelInfo(opencl_state.shadow_kernels[0], CL_KERNEL_NUM_ARGS, sizeof args, &args, nullptr);
-  EXPECT_EQ(args, 12u);
+  EXPECT_EQ(args, 13u);
   // ghostmap: the fourteen arguments of every launch, then the bank's defaults and radius.
   clGetKernelInfo(opencl_state.ghostmap_kernel, CL_KERNEL_NUM_ARGS, sizeof args, &args, nullptr);
   EXPECT_EQ(args, 16u);

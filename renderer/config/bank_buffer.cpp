@@ -116,6 +116,15 @@ void memory_manager_half::load_thread_body(mem_bank_post& entry) {
       std::memcpy(&cells[i], &cell, sizeof cell);
     }
   }
+  try {
+    build_sphere_groups(*this, cell_count, sphere_count, groups);
+  } catch (const std::bad_alloc&) {
+    std::printf("Out of memory\n");
+    groups = sphere_groups{};
+    loaded_ok = false;
+    loading.store(false, std::memory_order_release);
+    return;
+  }
   loaded_ok = true;
   loading.store(false, std::memory_order_release);
 }

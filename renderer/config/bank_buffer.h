@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bank/bank_reader.h"
+#include "renderer/config/sphere_groups.h"
 
 // One line of the bank list file.
 struct mem_bank_post {
@@ -40,6 +41,7 @@ class memory_manager_half : public bank_arrays {
   float center[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // bounding centre plus offset, bounding radius
   uint32_t cell_count = 0;
   uint32_t sphere_count = 0;
+  sphere_groups groups;              // the spheres grouped for the tracing kernels
   std::thread loader;                // the last loader started; joined by wait_load
   std::atomic<bool> loading{false};  // set by start_load, cleared by the loader last
   bool loaded_ok = false;            // outcome of the last finished load
@@ -57,7 +59,8 @@ class memory_manager_half : public bank_arrays {
   // Main thread: joins the loader if it was not joined yet; the outcome of the
   // last finished load (false for a buffer never loaded).
   bool wait_load();
-  // Loader thread: reads the file, moves the cells by the offset, clears `loading`.
+  // Loader thread: reads the file, moves the cells by the offset, groups the
+  // spheres, clears `loading`.
   void load_thread_body(mem_bank_post& entry);
   // Reads the entry's file into the arrays (read_bank_file of the bank folder)
   // and copies the header words into the entry once read. False on any failure

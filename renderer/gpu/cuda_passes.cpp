@@ -42,8 +42,8 @@ class kernel_arguments {
   struct slot {
     alignas(16) unsigned char bytes[16];
   };
-  slot values_[16];
-  void* pointers_[16] = {};
+  slot values_[20];
+  void* pointers_[20] = {};
   int count_ = 0;
 };
 
@@ -55,8 +55,8 @@ void launch(CUfunction kernel, uint32_t items, kernel_arguments& arguments,
   if (code != cuda_success) raise_cuda_error(code, context_word, call_name);
 }
 
-// Grows and uploads the bank's positions, cells and cell ends (and extras
-// when asked and the bank has them); call names of the pass.
+// Grows and uploads the bank's positions, cells, cell ends and sphere groups
+// (and extras when asked and the bank has them); call names of the pass.
 struct bank_upload_calls {
   const char* alloc[4];   // positions, cells, cell ends, extras
   const char* copy[4];
@@ -81,6 +81,9 @@ void upload_bank(const memory_manager_half& bank, bool with_extras,
     grow_device_buffer(st.extras, extra_bytes, context_word, calls.alloc[3]);
     upload(st.extras, bank.extras.get(), extra_bytes, context_word, calls.copy[3]);
   }
+  // The sphere groups come last, after the bank's own arrays.
+  grow_device_buffer(st.groups, bank.groups.bytes(), context_word, "cuMemAlloc(groups)");
+  upload(st.groups, bank.groups.data(), bank.groups.bytes(), context_word, "cuMemcpyHtoD(groups)");
 }
 
 device_float4 bank_center(const memory_manager_half& bank) {
@@ -117,6 +120,7 @@ void distmap_slices(const memory_manager_half& bank, int32_t slice_size, uint32_
       a.add(device_float4{h.default_color[0], h.default_color[1], h.default_color[2],
                           h.default_reflection});
     if (!has_radius) a.add(h.default_radius);
+    a.add(st.groups.pointer);
     a.add(pixel_count);
     timer_start(timer_name);
     launch(kernel, pixel_count, a, distmap_context, call_name);
@@ -152,6 +156,7 @@ void shadow_slices(const memory_manager_half& bank, int32_t slice_size, const li
       a.add(uint32_t{1} << l);
       a.add(st.shadow_points.pointer);
       if (!has_radius) a.add(bank.header.default_radius);
+      a.add(st.groups.pointer);
       a.add(point_count);
       launch(kernel, point_count, a, shadow_context, call_name);
     }
@@ -201,6 +206,7 @@ int cuda_distmap_pass(hit_record* hits, int32_t slice_size, ray_vector* directio
     free_device_buffer(st.directions, distmap_context, "cuMemFree(7)");
     free_device_buffer(st.origins, distmap_context, "cuMemFree(8)");
     free_device_buffer(st.hits, distmap_context, "cuMemFree(9)");
+    free_device_buffer(st.groups, distmap_context, "cuMemFree(groups)");
   } catch (const gpu_error& e) {
     std::cout << e.text() << std::endl;
     return -1;
@@ -237,6 +243,7 @@ int cuda_shadow_pass(shadow_point* points, int32_t slice_size, int32_t point_cou
     free_device_buffer(st.cell_ends, shadow_context, "cuMemFree(5)");
     download(scratch.ordered.data(), st.shadow_points, bytes, shadow_context, "cudaMemcpy(4)");
     free_device_buffer(st.shadow_points, shadow_context, "cuMemFree(3)");
+    free_device_buffer(st.groups, shadow_context, "cuMemFree(groups)");
     for (size_t i = 0; i < count; ++i)
       points[static_cast<uint32_t>(scratch.keys[i])].mask = scratch.ordered[i].mask;
   } catch (const gpu_error& e) {

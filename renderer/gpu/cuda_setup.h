@@ -27,7 +27,7 @@ struct cuda_handles {
   // Device memory of the passes: the image or the shadow points, then the
   // bank arrays of the bank being traced.
   cuda_device_buffer hits, directions, origins, shadow_points;
-  cuda_device_buffer positions, cells, cell_ends, extras;
+  cuda_device_buffer positions, cells, cell_ends, extras, groups;
 };
 extern cuda_handles cuda_state;
 

@@ -7,7 +7,7 @@ cl_buffer_handles cl_buffer_set;
 
 void clear_cl_buffers() {
   cl_buffer_handles& b = cl_buffer_set;
-  b.positions = b.cells = b.cell_ends = b.extras = nullptr;
+  b.positions = b.cells = b.cell_ends = b.extras = b.groups = nullptr;
   b.directions = b.origins = b.hits = nullptr;
   b.shadow_points = b.ghost_input = b.ghost_output = nullptr;
   b.bank = nullptr;
@@ -16,7 +16,7 @@ void clear_cl_buffers() {
 void release_cl_buffers() {
   cl_buffer_handles& b = cl_buffer_set;
   cl_int combined = CL_SUCCESS;
-  for (cl_mem* handle : {&b.positions, &b.cells, &b.cell_ends, &b.extras, &b.directions,
+  for (cl_mem* handle : {&b.positions, &b.cells, &b.cell_ends, &b.extras, &b.groups, &b.directions,
                          &b.origins, &b.hits, &b.shadow_points, &b.ghost_input, &b.ghost_output}) {
     if (*handle != nullptr) combined |= clReleaseMemObject(*handle);
     *handle = nullptr;
@@ -73,6 +73,8 @@ void upload_bank_arrays(const memory_manager_half& bank, bool with_extras) {
                              bank.cells.get());
   b.cell_ends = create_cl_buffer(b.cell_ends, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, 4 * c,
                                  bank.cell_ends.get());
+  b.groups = create_cl_buffer(b.groups, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR, bank.groups.bytes(),
+                             const_cast<uint32_t*>(bank.groups.data()));
   if (with_extras && extra_record_length(bank.header.flags) > 0)
     b.extras = create_cl_buffer(b.extras, CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR,
                                 2 * extra_record_length(bank.header.flags) * s, bank.extras.get());

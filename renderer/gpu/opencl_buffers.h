@@ -18,6 +18,7 @@ struct cl_buffer_handles {
   cl_mem cells = nullptr;
   cl_mem cell_ends = nullptr;
   cl_mem extras = nullptr;
+  cl_mem groups = nullptr;  // the bank's sphere groups, for the distance and shadow kernels
   cl_mem directions = nullptr;
   cl_mem origins = nullptr;
   cl_mem hits = nullptr;
@@ -52,6 +53,7 @@ void release_cl_buffer(cl_mem& handle, const char* context_word);
 void create_image_buffers(ray_vector* directions, hit_record* hits, ray_vector* origins,
                           int32_t width, int32_t height);
 
-// Creates the positions, cells and cell ends (and extras when asked and the
-// bank has them) from the bank's arrays, and makes it the current bank.
+// Creates the positions, cells, cell ends and sphere groups (and extras when
+// asked and the bank has them) from the bank's arrays, and makes it the
+// current bank.
 void upload_bank_arrays(const memory_manager_half& bank, bool with_extras);

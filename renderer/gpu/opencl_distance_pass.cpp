@@ -101,6 +101,7 @@ void cl_distmap_launch(cl_kernel kernel, hit_record* hits, uint32_t first_cell,
     arg(12, defaults);
   }
   if (!has_radius) arg(13, static_cast<cl_float>(h.default_radius));
+  arg(14, b.groups);
 
   cl_launch_queue queue(distmap_context);
   const size_t s = bank.sphere_count;

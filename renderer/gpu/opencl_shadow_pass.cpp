@@ -123,7 +123,9 @@ void cl_shadow_launch(cl_kernel kernel, shadow_point* points, uint32_t first_cel
   arg(8, light_position);
   arg(9, static_cast<cl_uint>(mask_bit));
   arg(10, b.shadow_points);
-  if (!(bank.header.flags & bank_has_radius)) arg(11, static_cast<cl_float>(bank.header.default_radius));
+  const bool has_radius = bank.header.flags & bank_has_radius;
+  if (!has_radius) arg(11, static_cast<cl_float>(bank.header.default_radius));
+  set_kernel_arg(kernel, has_radius ? 11 : 12, b.groups, 12, shadow_context);
 
   cl_launch_queue queue(shadow_context);
   void* positions =

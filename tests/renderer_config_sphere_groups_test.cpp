@@ -1,0 +1,175 @@
+// The sphere groups built for the tracing kernels, checked against the bank
+// they come from: every traceable sphere once, in a group of its own cell, as
+// the kernels decode it, inside its group's bound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "bank/bank_reader.h"
+#include "bank/half_float.h"
+#include "bank/sphere_bank_file.h"
+#include "renderer/config/sphere_groups.h"
+
+namespace {
+
+struct plain_sphere {
+  float x, y, z, r;  // offset from the cell centre, radius
+};
+struct plain_cell {
+  float x, y, z;
+  std::vector<plain_sphere> spheres;
+};
+
+bank_arrays make_bank(const std::vector<plain_cell>& cells, bool has_radius, float radius) {
+  bank_arrays b;
+  b.header.flags = has_radius ? bank_has_radius : 0;
+  b.header.default_radius = radius;
+  const uint32_t length = has_radius ? 4 : 3;
+  size_t n = 0;
+  for (const plain_cell& c : cells) n += c.spheres.size();
+  b.cells.reset(new uint64_t[cells.size()]);
+  b.cell_ends.reset(new uint32_t[cells.size()]);
+  b.spheres.reset(new uint16_t[length * n + 1]);
+  b.header.cell_count = static_cast<uint32_t>(cells.size());
+  b.header.sphere_count = static_cast<uint32_t>(n);
+  size_t s = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const cell_record r{float_to_half(cells[i].x), float_to_half(cells[i].y),
+                        float_to_half(cells[i].z), float_to_half(1.0f)};
+    std::memcpy(&b.cells[i], &r, sizeof r);
+    for (const plain_sphere& p : cells[i].spheres) {
+      uint16_t* h = b.spheres.get() + length * s++;
+      h[0] = float_to_half(p.x);
+      h[1] = float_to_half(p.y);
+      h[2] = float_to_half(p.z);
+      if (has_radius) h[3] = float_to_half(p.r);
+    }
+    b.cell_ends[i] = static_cast<uint32_t>(s);
+  }
+  return b;
+}
+
+// A small generator of our own, so every run sees the same spheres.
+struct lcg {
+  uint32_t s;
+  float next() {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<float>(s >> 8) / 16777216.0f;
+  }
+};
+
+void expect_groups_match_bank(const bank_arrays& b, const sphere_groups& g) {
+  const uint32_t cells = b.header.cell_count, total = b.header.sphere_count;
+  const bool has_radius = b.header.flags & bank_has_radius;
+  const uint32_t length = has_radius ? 4 : 3;
+  ASSERT_EQ(g.cell_count(), cells);
+  const sphere_group_layout at = g.layout();
+  ASSERT_EQ(g.words.size(), at.total);
+  for (size_t section : {at.cell_groups, at.group_x, at.group_y, at.group_z, at.group_r,
+                         at.group_spheres, at.sphere_x, at.sphere_y, at.sphere_z, at.sphere_r,
+                         at.sphere_index})
+    EXPECT_EQ(section % 4, 0u);
+  EXPECT_EQ(g.words[at.cell_groups + cells], g.group_count());
+  EXPECT_EQ(g.words[at.group_spheres + g.group_count()], g.sphere_count());
+
+  // What the kernels would decode, sphere by sphere, and whether it can be hit.
+  std::map<uint32_t, int> seen;
+  uint32_t traceable = 0;
+  for (uint32_t c = 0, begin = 0; c < cells; begin = b.cell_ends[c++]) {
+    cell_record cell;
+    std::memcpy(&cell, &b.cells[c], sizeof cell);
+    const uint32_t g0 = g.words[at.cell_groups + c], g1 = g.words[at.cell_groups + c + 1];
+    ASSERT_LE(g0, g1);
+    for (uint32_t k = g0; k < g1; ++k) {
+      const uint32_t s0 = g.words[at.group_spheres + k], s1 = g.words[at.group_spheres + k + 1];
+      ASSERT_LT(s0, s1) << "group " << k << " is empty";
+      EXPECT_LE(s1 - s0, spheres_per_group);
+      const long double bx = g.value(at.group_x, k), by = g.value(at.group_y, k),
+                        bz = g.value(at.group_z, k), br = g.value(at.group_r, k);
+      for (uint32_t s = s0; s < s1; ++s) {
+        const uint32_t index = g.words[at.sphere_index + s];
+        ASSERT_GE(index, begin);
+        ASSERT_LT(index, b.cell_ends[c]) << "sphere in a group of another cell";
+        ++seen[index];
+        const uint16_t* h = b.spheres.get() + size_t{length} * index;
+        const float x = half_to_float(cell.x) + half_to_float(h[0]);
+        const float y = half_to_float(cell.y) + half_to_float(h[1]);
+        const float z = half_to_float(cell.z) + half_to_float(h[2]);
+        const float r = has_radius ? half_to_float(h[3]) : b.header.default_radius;
+        EXPECT_EQ(g.value(at.sphere_x, s), x);
+        EXPECT_EQ(g.value(at.sphere_y, s), y);
+        EXPECT_EQ(g.value(at.sphere_z, s), z);
+        EXPECT_EQ(g.value(at.sphere_r, s), r);
+        const long double d =
+            std::sqrt((x - bx) * (x - bx) + (y - by) * (y - by) + (z - bz) * (z - bz));
+        EXPECT_LE(d + r, br) << "sphere " << index << " sticks out of group " << k;
+      }
+    }
+    for (uint32_t s = begin; s < b.cell_ends[c]; ++s) {
+      const uint16_t* h = b.spheres.get() + size_t{length} * s;
+      const float r = has_radius ? half_to_float(h[3]) : b.header.default_radius;
+      bool ok = r > 0.0f && std::isfinite(r);
+      for (int a = 0; a < 3; ++a) ok = ok && std::isfinite(half_to_float(h[a]));
+      traceable += ok;
+      EXPECT_EQ(seen.count(s) ? seen[s] : 0, ok ? 1 : 0) << "sphere " << s;
+    }
+  }
+  EXPECT_EQ(g.sphere_count(), traceable);
+  EXPECT_LE(traceable, total);
+}
+
+TEST(sphere_groups, every_traceable_sphere_once_inside_its_groups_bound) {
+  lcg g{7};
+  std::vector<plain_cell> cells;
+  // A dense cell, a sparse one, an empty one, one of a single sphere.
+  plain_cell dense{0.5f, -0.25f, 2.0f, {}};
+  for (int i = 0; i < 300; ++i)
+    dense.spheres.push_back({g.next() * 0.2f - 0.1f, g.next() * 0.05f, g.next() * 0.2f - 0.1f,
+                             0.001f + g.next() * 0.01f});
+  cells.push_back(dense);
+  plain_cell sparse{-3.0f, 1.0f, 0.0f, {}};
+  for (int i = 0; i < 13; ++i)
+    sparse.spheres.push_back({g.next() - 0.5f, g.next() - 0.5f, g.next() - 0.5f, 0.05f});
+  cells.push_back(sparse);
+  cells.push_back({1.0f, 1.0f, 1.0f, {}});
+  cells.push_back({0.0f, 0.0f, 0.0f, {{0.0f, 0.0f, 0.0f, 0.3f}}});
+  // Twenty spheres in one place: no split can part them.
+  cells.push_back({2.0f, 0.0f, 0.0f, std::vector<plain_sphere>(20, {0.01f, 0.02f, 0.03f, 0.04f})});
+  // Spheres that no ray can hit: no radius, a negative one, infinite values.
+  const float inf = std::numeric_limits<float>::infinity();
+  cells.push_back({0.0f, 2.0f, 0.0f,
+                   {{0.1f, 0.0f, 0.0f, 0.0f},
+                    {0.2f, 0.0f, 0.0f, -0.1f},
+                    {inf, 0.0f, 0.0f, 0.1f},
+                    {0.0f, std::nanf(""), 0.0f, 0.1f},
+                    {0.0f, 0.0f, 0.0f, inf},
+                    {0.3f, 0.1f, 0.0f, 0.02f}}});
+  for (const bool has_radius : {true, false}) {
+    SCOPED_TRACE(has_radius);
+    const bank_arrays b = make_bank(cells, has_radius, 0.015f);
+    sphere_groups groups;
+    build_sphere_groups(b, b.header.cell_count, b.header.sphere_count, groups);
+    expect_groups_match_bank(b, groups);
+    // The dense cell is split up, and its groups are small.
+    const sphere_group_layout at = groups.layout();
+    EXPECT_GE(groups.words[at.cell_groups + 1] - groups.words[at.cell_groups],
+              300u / spheres_per_group);
+    double mean = 0;
+    for (uint32_t k = groups.words[at.cell_groups]; k < groups.words[at.cell_groups + 1]; ++k)
+      mean += groups.value(at.group_r, k);
+    mean /= groups.words[at.cell_groups + 1] - groups.words[at.cell_groups];
+    EXPECT_LT(mean, 0.06) << "groups of the dense cell should be much smaller than the cell";
+  }
+  // A bank without radii whose one radius is zero has nothing to trace.
+  const bank_arrays none = make_bank(cells, false, 0.0f);
+  sphere_groups groups;
+  build_sphere_groups(none, none.header.cell_count, none.header.sphere_count, groups);
+  expect_groups_match_bank(none, groups);
+  EXPECT_EQ(groups.group_count(), 0u);
+}
+
+}  // namespace
