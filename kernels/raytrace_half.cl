@@ -22,10 +22,10 @@
 //   (one more buffer, after the kernels' own arguments);
 // - work-items form work-groups of neighbouring rays (pixels are handed out in
 //   8 x 8 tiles, shadow points come ordered in space); the group lists the
-//   cells its rays can reach, nearest first, and each part of the group
-//   gathers the sphere groups it can reach into local memory (see
-//   "Work-groups"); a ray then looks only at the cells, groups and spheres
-//   whose bounds its own line meets;
+//   cells its rays can reach, nearest first, and for distance rays each part
+//   of the group gathers the sphere groups it can reach into local memory
+//   (see "Work-groups"); a ray then looks only at the cells, groups and
+//   spheres whose bounds its own line meets;
 // - each part of the group stops taking cells beyond the nearest hits its rays
 //   have found;
 // - the loops over many cells, groups or spheres are written in scalars
@@ -260,10 +260,11 @@ KERNEL_FUNCTION void cone_close(ray_cone* k) {
 // Each sub-block bounds its rays by a cone, the group by one cone around all.
 // The group lists the cells its cone reaches, nearest first.
 //
-// Each cell's spheres come in small groups with a bounding sphere (built on
-// the host when the bank is loaded, spheres decoded). For distance rays the
-// first item of each sub-block gathers, cell by cell, the groups its sub-cone
-// reaches into the sub-block's candidate list in local memory. When the list
+// Each cell's spheres come in groups with a bounding sphere, small ones and
+// large ones (runs of small ones), built on the host when the bank is loaded
+// with the spheres decoded. For distance rays the first item of each
+// sub-block gathers, cell by cell, the small groups its sub-cone reaches into
+// the sub-block's candidate list in local memory. When the list
 // is full, or after a cell has filled it well, the rays test it: each ray
 // looks at the cells whose bound it meets, at their candidate groups whose
 // bound it meets, and at those groups' spheres. The lists then start again,
@@ -272,7 +273,8 @@ KERNEL_FUNCTION void cone_close(ray_cone* k) {
 //
 // A shadow segment runs on to the light through every cell on its way, so
 // gathering would take every group a sub-cone's tube holds; each shadow ray
-// looks at the listed cells, groups and spheres itself instead.
+// looks at the listed cells, their large groups and those groups' spheres
+// itself instead.
 //
 // Local memory: the candidate lists take what the device offers beyond a
 // fixed part (LOCAL_MEMORY, in bytes, comes from the host's build options).
@@ -353,6 +355,24 @@ KERNEL_FUNCTION group_place place_in_group(void) {
   return g;
 }
 
+// Where the sections of one size of sphere groups start: the first group of
+// each cell, the bounds' x, y, z and radius, the first sphere of each group.
+typedef struct {
+  uint cells, x, y, z, r, spheres;
+} group_table;
+
+// Sets the table's sections from word `at` on for `count` groups; returns
+// where the next section starts. Each section fills a multiple of four words.
+KERNEL_FUNCTION uint place_group_table(group_table* t, uint at, uint cell_count, uint count) {
+  t->cells = at;
+  t->x = t->cells + ((cell_count + 4u) & ~3u);
+  t->y = t->x + ((count + 3u) & ~3u);
+  t->z = t->y + ((count + 3u) & ~3u);
+  t->r = t->z + ((count + 3u) & ~3u);
+  t->spheres = t->r + ((count + 3u) & ~3u);
+  return t->spheres + ((count + 4u) & ~3u);
+}
+
 // The arguments of a distance or shadow launch.
 typedef struct {
   int kind;  // RAYS_DISTANCE or RAYS_SHADOW
@@ -366,7 +386,7 @@ typedef struct {
   uint count;  // items of the launch
   // The bank's sphere groups (words), and where their sections start.
   GLOBAL const uint* groups;
-  uint group_x, group_y, group_z, group_r, group_spheres;
+  group_table small, large;
   uint sphere_x, sphere_y, sphere_z, sphere_r, sphere_index;
   // distance
   GLOBAL const float4* origins;
@@ -397,19 +417,14 @@ KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half*
   a->has_radius = has_radius;
   a->default_radius = default_radius;
   a->count = count;
-  // Header: cell, group and sphere counts; then the cells' first groups (from
-  // word 4 on), the groups' bounds and first spheres, the spheres and their
-  // indexes, each section padded to a multiple of four words.
-  const uint cell_words = (groups[0] + 4u) & ~3u;
-  const uint group_words = (groups[1] + 3u) & ~3u;
-  const uint sphere_words = (groups[2] + 3u) & ~3u;
+  // Header: cell, small group, sphere and large group counts; then the small
+  // and the large groups, the spheres and their indexes.
   a->groups = groups;
-  a->group_x = 4u + cell_words;
-  a->group_y = a->group_x + group_words;
-  a->group_z = a->group_y + group_words;
-  a->group_r = a->group_z + group_words;
-  a->group_spheres = a->group_r + group_words;
-  a->sphere_x = a->group_spheres + ((groups[1] + 4u) & ~3u);
+  const uint spheres_at = place_group_table(&a->large, place_group_table(&a->small, 4u, groups[0],
+                                                                         groups[1]),
+                                            groups[0], groups[3]);
+  const uint sphere_words = (groups[2] + 3u) & ~3u;
+  a->sphere_x = spheres_at;
   a->sphere_y = a->sphere_x + sphere_words;
   a->sphere_z = a->sphere_y + sphere_words;
   a->sphere_r = a->sphere_z + sphere_words;
@@ -418,9 +433,10 @@ KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half*
 
 // Word i of section `at` of the sphere groups, as a float.
 #define GROUP_FLOAT(a, at, i) AS_FLOAT((a)->groups[(a)->at + (i)])
-// The first group of cell c, and the first sphere of group k.
-#define CELL_GROUP(a, c) ((a)->groups[4u + (c)])
-#define GROUP_SPHERE(a, k) ((a)->groups[(a)->group_spheres + (k)])
+// The first group of cell c in table t (small or large), and the first sphere
+// of its group k.
+#define CELL_GROUP(a, t, c) ((a)->groups[(a)->t.cells + (c)])
+#define GROUP_SPHERE(a, t, k) ((a)->groups[(a)->t.spheres + (k)])
 
 // ---------------------------------------------------------------------------
 // Rays
@@ -699,8 +715,8 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
         ++st->pos;
         continue;
       }
-      st->group = CELL_GROUP(a, sh->cells[pos]);
-      st->group_end = CELL_GROUP(a, sh->cells[pos] + 1u);
+      st->group = CELL_GROUP(a, small, sh->cells[pos]);
+      st->group_end = CELL_GROUP(a, small, sh->cells[pos] + 1u);
       start_cell_entry(sh, k, cells++, pos, count);
     }
     const uint take = min(st->group_end - st->group, (uint)CANDIDATES - count);
@@ -714,10 +730,10 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
     LOCAL float* w = sh->group_r + base + count;
     LOCAL uint* mark = sh->group + base + count;
     for (uint i = 0; i < take; ++i) {
-      x[i] = GROUP_FLOAT(a, group_x, st->group + i);
-      y[i] = GROUP_FLOAT(a, group_y, st->group + i);
-      z[i] = GROUP_FLOAT(a, group_z, st->group + i);
-      w[i] = GROUP_FLOAT(a, group_r, st->group + i);
+      x[i] = GROUP_FLOAT(a, small.x, st->group + i);
+      y[i] = GROUP_FLOAT(a, small.y, st->group + i);
+      z[i] = GROUP_FLOAT(a, small.z, st->group + i);
+      w[i] = GROUP_FLOAT(a, small.r, st->group + i);
     }
     cone_marks(&cone, x, y, z, w, mark, take);
     for (uint i = 0; i < take; ++i) {
@@ -767,14 +783,14 @@ KERNEL_FUNCTION float entry_lane(float cx, float cy, float cz, float cr, float o
 // 1e-6: the float tests of a sphere inside the bound err by a few float steps
 // relative to that distance, and each unit the radius grows moves the entry at
 // least a unit nearer and the exit a unit farther, so no sphere that the
-// sphere test finds in range lies in a bound this leaves out.
+// sphere test finds in range lies in a bound this leaves out. The distance is
+// taken as |x| + |y| + |z|, never less than the length.
 KERNEL_FUNCTION int bound_lane(float cx, float cy, float cz, float cr, float ox, float oy, float oz,
                                float dx, float dy, float dz, float limit) {
   const float vx = cx - ox, vy = cy - oy, vz = cz - oz;
   const float b = (vx * dx + vy * dy) + vz * dz;
   const float px = FMA(-b, dx, vx), py = FMA(-b, dy, vy), pz = FMA(-b, dz, vz);
-  const float vl = sqrt((vx * vx + vy * vy) + vz * vz);
-  const float w = FMA(1e-5f, vl, cr) + 1e-6f;
+  const float w = FMA(1e-5f, (fabs(vx) + fabs(vy)) + fabs(vz), cr) + 1e-6f;
   const float h = sqrt(FMA(w, w, -((px * px + py * py) + pz * pz)));
   return (b + h >= 0.0f) & (b - h <= limit);
 }
@@ -795,8 +811,8 @@ KERNEL_FUNCTION uint bounds_met(LOCAL const float* x, LOCAL const float* y, LOCA
 // result does not depend on the order of the tests.
 KERNEL_FUNCTION void test_group_spheres(const trace_args* a, distance_ray* r, uint k) {
   const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
-  const uint end = GROUP_SPHERE(a, k + 1u);
-  for (uint s = GROUP_SPHERE(a, k); s < end; ++s) {
+  const uint end = GROUP_SPHERE(a, small, k + 1u);
+  for (uint s = GROUP_SPHERE(a, small, k); s < end; ++s) {
     const uint index = a->groups[a->sphere_index + s];
     const float cr = GROUP_FLOAT(a, sphere_r, s);
     const float sn = entry_lane(GROUP_FLOAT(a, sphere_x, s), GROUP_FLOAT(a, sphere_y, s),
@@ -836,14 +852,14 @@ KERNEL_FUNCTION bool shadow_blocked(const trace_args* a, LOCAL const group_local
       while (!((cells_met >> i) & 1u)) ++i;
       cells_met &= ~((uint)1 << i);
       const uint c = sh->cells[i0 + i];
-      const uint g1 = CELL_GROUP(a, c + 1u);
-      for (uint k0 = CELL_GROUP(a, c); k0 < g1; k0 += 32u) {
+      const uint g1 = CELL_GROUP(a, large, c + 1u);
+      for (uint k0 = CELL_GROUP(a, large, c); k0 < g1; k0 += 32u) {
         const uint gm = min(32u, g1 - k0);
         uint groups_met = 0;
         for (uint j = 0; j < gm; ++j)
           groups_met |= (uint)bound_lane(
-                            GROUP_FLOAT(a, group_x, k0 + j), GROUP_FLOAT(a, group_y, k0 + j),
-                            GROUP_FLOAT(a, group_z, k0 + j), GROUP_FLOAT(a, group_r, k0 + j), ox,
+                            GROUP_FLOAT(a, large.x, k0 + j), GROUP_FLOAT(a, large.y, k0 + j),
+                            GROUP_FLOAT(a, large.z, k0 + j), GROUP_FLOAT(a, large.r, k0 + j), ox,
                             oy, oz, dx, dy, dz, seg)
                         << j;
         while (groups_met != 0) {
@@ -852,9 +868,9 @@ KERNEL_FUNCTION bool shadow_blocked(const trace_args* a, LOCAL const group_local
           groups_met &= ~((uint)1 << j);
           // The group's spheres side by side: entry_lane gives NaN where the
           // line misses.
-          const uint s1 = GROUP_SPHERE(a, k0 + j + 1u);
+          const uint s1 = GROUP_SPHERE(a, large, k0 + j + 1u);
           int blocks = 0;
-          for (uint s = GROUP_SPHERE(a, k0 + j); s < s1; ++s) {
+          for (uint s = GROUP_SPHERE(a, large, k0 + j); s < s1; ++s) {
             const uint index = a->groups[a->sphere_index + s];
             const float sr = GROUP_FLOAT(a, sphere_r, s);
             const float sn = entry_lane(GROUP_FLOAT(a, sphere_x, s), GROUP_FLOAT(a, sphere_y, s),

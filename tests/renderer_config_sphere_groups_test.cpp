@@ -3,6 +3,7 @@
 // the kernels decode it, inside its group's bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,34 +63,32 @@ struct lcg {
   }
 };
 
-void expect_groups_match_bank(const bank_arrays& b, const sphere_groups& g) {
-  const uint32_t cells = b.header.cell_count, total = b.header.sphere_count;
+// One size of groups: every traceable sphere of a cell in exactly one group of
+// that cell, decoded as the kernels decode it, inside the group's bound.
+void expect_table_matches_bank(const bank_arrays& b, const sphere_groups& g,
+                               const group_table_layout& t, uint32_t groups,
+                               uint32_t most_spheres) {
+  const uint32_t cells = b.header.cell_count;
   const bool has_radius = b.header.flags & bank_has_radius;
   const uint32_t length = has_radius ? 4 : 3;
-  ASSERT_EQ(g.cell_count(), cells);
   const sphere_group_layout at = g.layout();
-  ASSERT_EQ(g.words.size(), at.total);
-  for (size_t section : {at.cell_groups, at.group_x, at.group_y, at.group_z, at.group_r,
-                         at.group_spheres, at.sphere_x, at.sphere_y, at.sphere_z, at.sphere_r,
-                         at.sphere_index})
+  for (size_t section : {t.cell_groups, t.x, t.y, t.z, t.r, t.group_spheres})
     EXPECT_EQ(section % 4, 0u);
-  EXPECT_EQ(g.words[at.cell_groups + cells], g.group_count());
-  EXPECT_EQ(g.words[at.group_spheres + g.group_count()], g.sphere_count());
-
-  // What the kernels would decode, sphere by sphere, and whether it can be hit.
+  EXPECT_EQ(g.words[t.cell_groups + cells], groups);
+  EXPECT_EQ(g.words[t.group_spheres + groups], g.sphere_count());
   std::map<uint32_t, int> seen;
   uint32_t traceable = 0;
   for (uint32_t c = 0, begin = 0; c < cells; begin = b.cell_ends[c++]) {
     cell_record cell;
     std::memcpy(&cell, &b.cells[c], sizeof cell);
-    const uint32_t g0 = g.words[at.cell_groups + c], g1 = g.words[at.cell_groups + c + 1];
+    const uint32_t g0 = g.words[t.cell_groups + c], g1 = g.words[t.cell_groups + c + 1];
     ASSERT_LE(g0, g1);
     for (uint32_t k = g0; k < g1; ++k) {
-      const uint32_t s0 = g.words[at.group_spheres + k], s1 = g.words[at.group_spheres + k + 1];
+      const uint32_t s0 = g.words[t.group_spheres + k], s1 = g.words[t.group_spheres + k + 1];
       ASSERT_LT(s0, s1) << "group " << k << " is empty";
-      EXPECT_LE(s1 - s0, spheres_per_group);
-      const long double bx = g.value(at.group_x, k), by = g.value(at.group_y, k),
-                        bz = g.value(at.group_z, k), br = g.value(at.group_r, k);
+      EXPECT_LE(s1 - s0, most_spheres);
+      const long double bx = g.value(t.x, k), by = g.value(t.y, k), bz = g.value(t.z, k),
+                        br = g.value(t.r, k);
       for (uint32_t s = s0; s < s1; ++s) {
         const uint32_t index = g.words[at.sphere_index + s];
         ASSERT_GE(index, begin);
@@ -119,7 +118,30 @@ void expect_groups_match_bank(const bank_arrays& b, const sphere_groups& g) {
     }
   }
   EXPECT_EQ(g.sphere_count(), traceable);
-  EXPECT_LE(traceable, total);
+}
+
+void expect_groups_match_bank(const bank_arrays& b, const sphere_groups& g) {
+  ASSERT_EQ(g.cell_count(), b.header.cell_count);
+  const sphere_group_layout at = g.layout();
+  ASSERT_EQ(g.words.size(), at.total);
+  for (size_t section : {at.sphere_x, at.sphere_y, at.sphere_z, at.sphere_r, at.sphere_index})
+    EXPECT_EQ(section % 4, 0u);
+  {
+    SCOPED_TRACE("small groups");
+    expect_table_matches_bank(b, g, at.small, g.small_group_count(), small_group_spheres);
+  }
+  {
+    SCOPED_TRACE("large groups");
+    expect_table_matches_bank(b, g, at.large, g.large_group_count(), large_group_spheres);
+  }
+  // A large group is a run of whole small groups.
+  std::vector<uint32_t> small_starts;
+  for (uint32_t k = 0; k <= g.small_group_count(); ++k)
+    small_starts.push_back(g.words[at.small.group_spheres + k]);
+  for (uint32_t k = 0; k <= g.large_group_count(); ++k)
+    EXPECT_TRUE(std::binary_search(small_starts.begin(), small_starts.end(),
+                                   g.words[at.large.group_spheres + k]))
+        << "large group " << k << " starts inside a small group";
 }
 
 TEST(sphere_groups, every_traceable_sphere_once_inside_its_groups_bound) {
@@ -155,21 +177,20 @@ TEST(sphere_groups, every_traceable_sphere_once_inside_its_groups_bound) {
     build_sphere_groups(b, b.header.cell_count, b.header.sphere_count, groups);
     expect_groups_match_bank(b, groups);
     // The dense cell is split up, and its groups are small.
-    const sphere_group_layout at = groups.layout();
-    EXPECT_GE(groups.words[at.cell_groups + 1] - groups.words[at.cell_groups],
-              300u / spheres_per_group);
+    const group_table_layout t = groups.layout().small;
+    const uint32_t g0 = groups.words[t.cell_groups], g1 = groups.words[t.cell_groups + 1];
+    EXPECT_GE(g1 - g0, 300u / small_group_spheres);
     double mean = 0;
-    for (uint32_t k = groups.words[at.cell_groups]; k < groups.words[at.cell_groups + 1]; ++k)
-      mean += groups.value(at.group_r, k);
-    mean /= groups.words[at.cell_groups + 1] - groups.words[at.cell_groups];
-    EXPECT_LT(mean, 0.06) << "groups of the dense cell should be much smaller than the cell";
+    for (uint32_t k = g0; k < g1; ++k) mean += groups.value(t.r, k);
+    EXPECT_LT(mean / (g1 - g0), 0.06) << "groups of the dense cell should be much smaller";
   }
   // A bank without radii whose one radius is zero has nothing to trace.
   const bank_arrays none = make_bank(cells, false, 0.0f);
   sphere_groups groups;
   build_sphere_groups(none, none.header.cell_count, none.header.sphere_count, groups);
   expect_groups_match_bank(none, groups);
-  EXPECT_EQ(groups.group_count(), 0u);
+  EXPECT_EQ(groups.small_group_count(), 0u);
+  EXPECT_EQ(groups.large_group_count(), 0u);
 }
 
 }  // namespace

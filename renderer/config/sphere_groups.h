@@ -1,18 +1,23 @@
-// The spheres of each cell split into small groups close together in space,
-// each with a bounding sphere, and the spheres decoded to floats in group
-// order. Built once per loaded bank; the distance and shadow kernels take it as
-// one buffer, pass over whole groups that no ray can reach and never decode a
-// sphere twice.
+// The spheres of each cell split into groups close together in space, each
+// with a bounding sphere, and the spheres decoded to floats in group order.
+// Built once per loaded bank; the distance and shadow kernels take it as one
+// buffer, pass over whole groups that no ray can meet and never decode a
+// sphere twice. There are two sizes of groups over the same sphere order:
+// small ones for distance rays, whose nearest hits cut them short, and large
+// ones (each a run of whole small ones) for shadow segments, which run on to
+// the light through many more cells.
 //
 // The buffer is an array of 32-bit words (floats where a float is stored), in
 // sections that each start on a multiple of four words, one array per
 // component so that the kernels read neighbouring values together:
-//   header        cell count C, group count G, sphere count S, 0
-//   cell groups   C + 1 words: the first group of each cell, then G
-//   group x, y, z, radius   G floats each: the bounding sphere of each group
-//   group spheres G + 1 words: the first sphere of each group, then S
+//   header            cell count C, small group count G, sphere count S,
+//                     large group count L
+//   small groups      C + 1 words: the first group of each cell, then G;
+//                     x, y, z, radius: G floats each, each group's bound;
+//                     G + 1 words: the first sphere of each group, then S
+//   large groups      the same with L groups
 //   sphere x, y, z, radius  S floats each, as the kernels decode them
-//   sphere index  S words: each sphere's index in the bank
+//   sphere index      S words: each sphere's index in the bank
 // The kernels compute the same section offsets from the header.
 #pragma once
 
@@ -22,15 +27,21 @@
 
 struct bank_arrays;
 
-// At most this many spheres a group.
-constexpr uint32_t spheres_per_group = 8;
+// At most this many spheres a small and a large group.
+constexpr uint32_t small_group_spheres = 8;
+constexpr uint32_t large_group_spheres = 32;
+
+// Word offsets of the sections of one size of groups.
+struct group_table_layout {
+  size_t cell_groups, x, y, z, r, group_spheres;
+};
 
 // Word offsets of the sections of a buffer with these counts.
 struct sphere_group_layout {
-  size_t cell_groups, group_x, group_y, group_z, group_r, group_spheres;
+  group_table_layout small, large;
   size_t sphere_x, sphere_y, sphere_z, sphere_r, sphere_index, total;
 
-  sphere_group_layout(size_t cells, size_t groups, size_t spheres);
+  sphere_group_layout(size_t cells, size_t small_groups, size_t spheres, size_t large_groups);
 };
 
 struct sphere_groups {
@@ -39,9 +50,12 @@ struct sphere_groups {
   size_t bytes() const { return words.size() * sizeof(uint32_t); }
   const uint32_t* data() const { return words.data(); }
   uint32_t cell_count() const { return words.empty() ? 0 : words[0]; }
-  uint32_t group_count() const { return words.empty() ? 0 : words[1]; }
+  uint32_t small_group_count() const { return words.empty() ? 0 : words[1]; }
   uint32_t sphere_count() const { return words.empty() ? 0 : words[2]; }
-  sphere_group_layout layout() const { return {cell_count(), group_count(), sphere_count()}; }
+  uint32_t large_group_count() const { return words.empty() ? 0 : words[3]; }
+  sphere_group_layout layout() const {
+    return {cell_count(), small_group_count(), sphere_count(), large_group_count()};
+  }
   // Word `i` of a section, as a float.
   float value(size_t section, size_t i) const;
 };
