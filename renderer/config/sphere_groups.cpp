@@ -26,45 +26,59 @@ const float* half_table() {
   return table.data();
 }
 
-struct decoded_sphere {
-  float p[4];
-  uint32_t index;
+// Decodes the spheres of the bank as the kernels do: cell centre plus offset,
+// and the radius of the sphere or of the bank.
+struct sphere_decoder {
+  const bank_arrays& bank;
+  const float* widen = half_table();
+  uint32_t length = sphere_record_length(bank.header.flags);
+  bool has_radius = (bank.header.flags & bank_has_radius) != 0;
+
+  void cell_centre(uint32_t c, float centre[3]) const {
+    cell_record cell;
+    std::memcpy(&cell, &bank.cells[c], sizeof cell);
+    centre[0] = widen[cell.x];
+    centre[1] = widen[cell.y];
+    centre[2] = widen[cell.z];
+  }
+
+  // Sphere s of the cell with that centre (x, y, z, radius); false for a
+  // sphere that no ray can hit (a radius that is not positive, a value that is
+  // not finite).
+  bool decode(const float centre[3], uint32_t s, float out[4]) const {
+    const uint16_t* h = bank.spheres.get() + size_t{s} * length;
+    out[0] = centre[0] + widen[h[0]];
+    out[1] = centre[1] + widen[h[1]];
+    out[2] = centre[2] + widen[h[2]];
+    out[3] = has_radius ? widen[h[3]] : bank.header.default_radius;
+    return out[3] > 0.0f && std::isfinite(out[0]) && std::isfinite(out[1]) &&
+           std::isfinite(out[2]) && std::isfinite(out[3]);
+  }
 };
 
-// The bound of the spheres [first, end) of the arrays (x, y, z, radius) in
-// group order: the middle of the box of their centres, and a radius that
-// encloses every sphere around it, rounded up so that the float bound holds
-// every sphere. When every sphere has the bank's one radius, the farthest
-// centre decides alone (one square root).
-void group_bound(const float* const p[4], uint32_t first, uint32_t end, bool one_radius,
-                 float bound[4]) {
-  for (int a = 0; a < 3; ++a) {
-    float lo = p[a][first], hi = p[a][first];
-    for (uint32_t i = first; i < end; ++i) {
-      lo = std::min(lo, p[a][i]);
-      hi = std::max(hi, p[a][i]);
-    }
-    bound[a] = lo + (hi - lo) * 0.5f;
-  }
-  double r = 0.0, d2_max = 0.0;
-  for (uint32_t i = first; i < end; ++i) {
-    const double dx = static_cast<double>(p[0][i]) - bound[0];
-    const double dy = static_cast<double>(p[1][i]) - bound[1];
-    const double dz = static_cast<double>(p[2][i]) - bound[2];
-    const double d2 = dx * dx + dy * dy + dz * dz;
-    if (one_radius)
-      d2_max = std::max(d2_max, d2);
-    else
-      r = std::max(r, std::sqrt(d2) + p[3][i]);
-  }
-  if (one_radius) r = std::sqrt(d2_max) + p[3][first];
-  float f = static_cast<float>(r);
-  if (static_cast<double>(f) < r) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-  bound[3] = f;
-}
-
-// Groups as ranges of `order`, which lists the kept spheres cell by cell.
+// Groups as ranges of a cell's sphere order.
 using part_list = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// The traceable spheres of one cell while it is split: one array per
+// component, and the work arrays of the split.
+struct cell_spheres {
+  std::vector<float> p[4];
+  std::vector<uint32_t> index;  // in the bank
+  std::vector<uint32_t> order;  // positions in the arrays above, in group order
+  std::vector<uint32_t> scratch;
+  part_list small, large;
+
+  const float* const* components() {
+    view[0] = p[0].data();
+    view[1] = p[1].data();
+    view[2] = p[2].data();
+    view[3] = p[3].data();
+    return view;
+  }
+
+ private:
+  const float* view[4] = {};
+};
 
 // Splits the spheres order[first, end), whose centres lie in the box [lo, hi],
 // at the middle of the box's longest side until a part holds at most
@@ -72,7 +86,7 @@ using part_list = std::vector<std::pair<uint32_t, uint32_t>>;
 // a part lie close together, and neighbouring parts near each other. The first
 // part on the way down with at most large_group_spheres spheres is a large
 // group, a run of whole small ones.
-void split_box(const decoded_sphere* spheres, uint32_t* order, uint32_t first, uint32_t end,
+void split_box(const float* const p[4], uint32_t* order, uint32_t first, uint32_t end,
                const float lo[3], const float hi[3], bool in_large, uint32_t* scratch,
                part_list& small, part_list& large) {
   const uint32_t n = end - first;
@@ -105,7 +119,7 @@ void split_box(const decoded_sphere* spheres, uint32_t* order, uint32_t first, u
   uint32_t lows = 0, highs = 0;
   for (uint32_t i = first; i < end; ++i) {
     const uint32_t id = order[i];
-    const uint32_t below = spheres[id].p[axis] < cut ? 1u : 0u;
+    const uint32_t below = p[axis][id] < cut ? 1u : 0u;
     low[lows] = id;
     high[highs] = id;
     lows += below;
@@ -117,50 +131,71 @@ void split_box(const decoded_sphere* spheres, uint32_t* order, uint32_t first, u
   float low_hi[3] = {hi[0], hi[1], hi[2]}, high_lo[3] = {lo[0], lo[1], lo[2]};
   low_hi[axis] = cut;
   high_lo[axis] = cut;
-  split_box(spheres, order, first, mid, lo, low_hi, in_large, scratch, small, large);
-  split_box(spheres, order, mid, end, high_lo, hi, in_large, scratch, small, large);
+  split_box(p, order, first, mid, lo, low_hi, in_large, scratch, small, large);
+  split_box(p, order, mid, end, high_lo, hi, in_large, scratch, small, large);
 }
 
-// The box [lo, hi] of the centres of the spheres order[first, end), first < end.
-void centre_box(const decoded_sphere* spheres, const uint32_t* order, uint32_t first, uint32_t end,
-                float lo[3], float hi[3]) {
-  for (int a = 0; a < 3; ++a) lo[a] = hi[a] = spheres[order[first]].p[a];
-  for (uint32_t i = first; i < end; ++i)
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = std::min(lo[a], spheres[order[i]].p[a]);
-      hi[a] = std::max(hi[a], spheres[order[i]].p[a]);
+// The bound of the spheres order[first, end): the middle of the box of their
+// centres, and a radius that encloses every sphere around it, rounded up so
+// that the float bound holds every sphere. When every sphere has the bank's
+// one radius, the farthest centre decides alone (one square root).
+void group_bound(const float* const p[4], const uint32_t* order, uint32_t first, uint32_t end,
+                 bool one_radius, float bound[4]) {
+  for (int a = 0; a < 3; ++a) {
+    float lo = p[a][order[first]], hi = lo;
+    for (uint32_t i = first; i < end; ++i) {
+      lo = std::min(lo, p[a][order[i]]);
+      hi = std::max(hi, p[a][order[i]]);
     }
-}
-
-// Groups the spheres order[first, end) of one cell.
-void split_cell(const decoded_sphere* spheres, uint32_t* order, uint32_t first, uint32_t end,
-                std::vector<uint32_t>& scratch, part_list& small, part_list& large) {
-  if (first == end) return;
-  float lo[3], hi[3];
-  centre_box(spheres, order, first, end, lo, hi);
-  scratch.resize(2 * size_t{end - first});
-  split_box(spheres, order, first, end, lo, hi, false, scratch.data(), small, large);
-}
-
-// Writes one size of groups: the cells' first groups, the bounds (from the
-// spheres already written in group order), the first spheres.
-void write_group_table(const part_list& parts, const std::vector<uint32_t>& cell_groups,
-                       bool one_radius, uint32_t kept, const group_table_layout& at,
-                       const float* const p[4], uint32_t* w) {
-  std::memcpy(w + at.cell_groups, cell_groups.data(), cell_groups.size() * sizeof(uint32_t));
-  for (size_t g = 0; g < parts.size(); ++g) {
-    const auto [first, end] = parts[g];
-    float bound[4];
-    group_bound(p, first, end, one_radius, bound);
-    std::memcpy(w + at.x + g, &bound[0], sizeof(float));
-    std::memcpy(w + at.y + g, &bound[1], sizeof(float));
-    std::memcpy(w + at.z + g, &bound[2], sizeof(float));
-    std::memcpy(w + at.r + g, &bound[3], sizeof(float));
-    // Parts follow each other in `order`: a group ends where the next begins.
-    w[at.group_spheres + g] = first;
+    bound[a] = lo + (hi - lo) * 0.5f;
   }
-  w[at.group_spheres + parts.size()] = kept;
+  double r = 0.0, d2_max = 0.0;
+  for (uint32_t i = first; i < end; ++i) {
+    const uint32_t s = order[i];
+    const double dx = static_cast<double>(p[0][s]) - bound[0];
+    const double dy = static_cast<double>(p[1][s]) - bound[1];
+    const double dz = static_cast<double>(p[2][s]) - bound[2];
+    const double d2 = dx * dx + dy * dy + dz * dz;
+    if (one_radius)
+      d2_max = std::max(d2_max, d2);
+    else
+      r = std::max(r, std::sqrt(d2) + p[3][s]);
+  }
+  if (one_radius) r = std::sqrt(d2_max) + p[3][order[first]];
+  float f = static_cast<float>(r);
+  if (static_cast<double>(f) < r) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  bound[3] = f;
 }
+
+// One size of groups as it is built, cell by cell.
+struct group_table {
+  std::vector<uint32_t> cell_groups;  // the first group of each cell
+  std::vector<float> bound[4];        // x, y, z, radius
+  std::vector<uint32_t> first;        // the first sphere of each group
+
+  uint32_t count() const { return static_cast<uint32_t>(first.size()); }
+
+  // The groups of a cell whose spheres start at `cell_first` in group order.
+  void add(const part_list& parts, const float* const p[4], const uint32_t* order,
+           uint32_t cell_first, bool one_radius) {
+    for (const auto& [first_in_cell, end] : parts) {
+      float b[4];
+      group_bound(p, order, first_in_cell, end, one_radius, b);
+      for (int a = 0; a < 4; ++a) bound[a].push_back(b[a]);
+      // Parts follow each other: a group ends where the next begins.
+      first.push_back(cell_first + first_in_cell);
+    }
+  }
+
+  void write(const group_table_layout& at, uint32_t kept, uint32_t* w) const {
+    std::memcpy(w + at.cell_groups, cell_groups.data(), cell_groups.size() * sizeof(uint32_t));
+    const size_t sections[4] = {at.x, at.y, at.z, at.r};
+    for (int a = 0; a < 4; ++a)
+      std::memcpy(w + sections[a], bound[a].data(), bound[a].size() * sizeof(float));
+    std::memcpy(w + at.group_spheres, first.data(), first.size() * sizeof(uint32_t));
+    w[at.group_spheres + first.size()] = kept;
+  }
+};
 
 }  // namespace
 
@@ -200,79 +235,88 @@ float sphere_groups::value(size_t section, size_t i) const {
 
 void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t sphere_count,
                          sphere_groups& out) {
-  const uint32_t flags = bank.header.flags;
-  const uint32_t length = sphere_record_length(flags);
-  const bool has_radius = (flags & bank_has_radius) != 0;
-  const float default_radius = bank.header.default_radius;
-  const float* widen = half_table();
-
-  std::vector<decoded_sphere> spheres;
-  // The first small and large group of each cell, then the group counts.
-  std::vector<uint32_t> small_starts(size_t{cell_count} + 1, 0);
-  std::vector<uint32_t> large_starts(size_t{cell_count} + 1, 0);
-  part_list small, large;
-  std::vector<uint32_t> order, scratch;
-  spheres.reserve(sphere_count);
-  // Cells first, each cell's spheres decoded as the kernels decode them; the
-  // parts are formed per cell once its spheres are in place.
-  std::vector<size_t> cell_first(size_t{cell_count} + 1, 0);
+  const sphere_decoder decoder{bank};
+  const bool one_radius = !decoder.has_radius;
+  // Cell by cell: the traceable spheres decoded, split into groups, the
+  // groups' bounds taken; `order` keeps the bank index of every traceable
+  // sphere in group order, cell after cell.
+  cell_spheres cell;
+  group_table small, large;
+  std::vector<uint32_t> order;
+  std::vector<uint32_t> cell_first(size_t{cell_count} + 1, 0);
+  order.reserve(sphere_count);
+  for (group_table* t : {&small, &large}) {
+    const size_t groups = sphere_count / (t == &small ? small_group_spheres : large_group_spheres);
+    for (auto& v : t->bound) v.reserve(groups);
+    t->first.reserve(groups);
+  }
   uint32_t begin = 0;
   for (uint32_t c = 0; c < cell_count; ++c) {
-    cell_first[c] = spheres.size();
+    cell_first[c] = static_cast<uint32_t>(order.size());
+    small.cell_groups.push_back(small.count());
+    large.cell_groups.push_back(large.count());
     const uint32_t end = std::min(bank.cell_ends[c], sphere_count);
-    cell_record cell;
-    std::memcpy(&cell, &bank.cells[c], sizeof cell);
-    const float cx = widen[cell.x], cy = widen[cell.y], cz = widen[cell.z];
+    const uint32_t most = end > begin ? end - begin : 0;
+    for (auto& v : cell.p) v.resize(most);
+    cell.index.resize(most);
+    float centre[3];
+    decoder.cell_centre(c, centre);
+    uint32_t n = 0;
     for (uint32_t s = begin; s < end; ++s) {
-      const uint16_t* h = bank.spheres.get() + size_t{s} * length;
-      decoded_sphere d;
-      d.p[0] = cx + widen[h[0]];
-      d.p[1] = cy + widen[h[1]];
-      d.p[2] = cz + widen[h[2]];
-      d.p[3] = has_radius ? widen[h[3]] : default_radius;
-      d.index = s;
-      // Such spheres have no surface a ray can meet.
-      if (!(d.p[3] > 0.0f) || !std::isfinite(d.p[0]) || !std::isfinite(d.p[1]) ||
-          !std::isfinite(d.p[2]) || !std::isfinite(d.p[3]))
-        continue;
-      spheres.push_back(d);
+      float d[4];
+      const bool traceable = decoder.decode(centre, s, d);
+      for (int a = 0; a < 4; ++a) cell.p[a][n] = d[a];
+      cell.index[n] = s;
+      n += traceable ? 1u : 0u;
     }
     begin = std::max(begin, end);
+    if (n == 0) continue;
+    const float* const* p = cell.components();
+    cell.order.resize(n);
+    for (uint32_t i = 0; i < n; ++i) cell.order[i] = i;
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = *std::min_element(cell.p[a].begin(), cell.p[a].begin() + n);
+      hi[a] = *std::max_element(cell.p[a].begin(), cell.p[a].begin() + n);
+    }
+    cell.scratch.resize(2 * size_t{n});
+    cell.small.clear();
+    cell.large.clear();
+    split_box(p, cell.order.data(), 0, n, lo, hi, false, cell.scratch.data(), cell.small,
+              cell.large);
+    const uint32_t at = static_cast<uint32_t>(order.size());
+    small.add(cell.small, p, cell.order.data(), at, one_radius);
+    large.add(cell.large, p, cell.order.data(), at, one_radius);
+    for (uint32_t i = 0; i < n; ++i) order.push_back(cell.index[cell.order[i]]);
   }
-  cell_first[cell_count] = spheres.size();
-  order.resize(spheres.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  for (uint32_t c = 0; c < cell_count; ++c) {
-    small_starts[c] = static_cast<uint32_t>(small.size());
-    large_starts[c] = static_cast<uint32_t>(large.size());
-    split_cell(spheres.data(), order.data(), static_cast<uint32_t>(cell_first[c]),
-               static_cast<uint32_t>(cell_first[c + 1]), scratch, small, large);
-  }
-  small_starts[cell_count] = static_cast<uint32_t>(small.size());
-  large_starts[cell_count] = static_cast<uint32_t>(large.size());
+  cell_first[cell_count] = static_cast<uint32_t>(order.size());
+  small.cell_groups.push_back(small.count());
+  large.cell_groups.push_back(large.count());
 
-  const uint32_t kept = static_cast<uint32_t>(spheres.size());
-  const sphere_group_layout at(cell_count, small.size(), kept, large.size());
+  const uint32_t kept = static_cast<uint32_t>(order.size());
+  const sphere_group_layout at(cell_count, small.count(), kept, large.count());
   // The kernels address the buffer with 32-bit word offsets.
   if (at.total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   out.words.assign(at.total, 0);
   uint32_t* w = out.words.data();
   w[0] = cell_count;
-  w[1] = static_cast<uint32_t>(small.size());
+  w[1] = small.count();
   w[2] = kept;
-  w[3] = static_cast<uint32_t>(large.size());
-  // The spheres in group order, one array per component, for the bounds and
-  // the buffer.
-  std::vector<float> xyzr[4];
-  for (std::vector<float>& v : xyzr) v.resize(kept);
-  for (size_t i = 0; i < kept; ++i) {
-    const decoded_sphere& d = spheres[order[i]];
-    for (int a = 0; a < 4; ++a) xyzr[a][i] = d.p[a];
-    w[at.sphere_index + i] = d.index;
+  w[3] = large.count();
+  small.write(at.small, kept, w);
+  large.write(at.large, kept, w);
+  // The spheres in group order, decoded again (as they were for the split).
+  for (uint32_t c = 0; c < cell_count; ++c) {
+    float centre[3];
+    decoder.cell_centre(c, centre);
+    for (uint32_t i = cell_first[c]; i < cell_first[c + 1]; ++i) {
+      float d[4];
+      decoder.decode(centre, order[i], d);
+      std::memcpy(w + at.sphere_x + i, &d[0], sizeof(float));
+      std::memcpy(w + at.sphere_y + i, &d[1], sizeof(float));
+      std::memcpy(w + at.sphere_z + i, &d[2], sizeof(float));
+      std::memcpy(w + at.sphere_r + i, &d[3], sizeof(float));
+      w[at.sphere_index + i] = order[i];
+    }
   }
-  const size_t sections[4] = {at.sphere_x, at.sphere_y, at.sphere_z, at.sphere_r};
-  for (int a = 0; a < 4; ++a) std::memcpy(w + sections[a], xyzr[a].data(), kept * sizeof(float));
-  const float* const p[4] = {xyzr[0].data(), xyzr[1].data(), xyzr[2].data(), xyzr[3].data()};
-  write_group_table(small, small_starts, !has_radius, kept, at.small, p, w);
-  write_group_table(large, large_starts, !has_radius, kept, at.large, p, w);
 }
