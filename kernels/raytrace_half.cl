@@ -806,7 +806,15 @@ KERNEL_FUNCTION uint bounds_met(LOCAL const float* x, LOCAL const float* y, LOCA
   return met;
 }
 
-// Tests the distance ray against the spheres of group k. A sphere replaces
+// Clears the lowest set bit of a non-zero word and returns its position.
+KERNEL_FUNCTION uint take_lowest_bit(uint* m) {
+  uint i = 0;
+  while (!((*m >> i) & 1u)) ++i;
+  *m &= ~(1u << i);
+  return i;
+}
+
+// Tests the distance ray against the spheres of small group k. A sphere replaces
 // the nearest hit when it is nearer, or equally near with a lower index, so the
 // result does not depend on the order of the tests.
 KERNEL_FUNCTION void test_group_spheres(const trace_args* a, distance_ray* r, uint k) {
@@ -833,9 +841,9 @@ KERNEL_FUNCTION void test_group_spheres(const trace_args* a, distance_ray* r, ui
 
 // Whether a sphere of the cells listed for sub-block `sub` lies on the
 // segment. A shadow segment runs on to the light through every cell on its
-// way, so it looks, itself, at the cells whose bound it meets, at their groups
-// whose bound it meets, and at those groups' spheres (the candidate lists of
-// the distance rays would gather everything a sub-block's cone holds).
+// way, so it looks, itself, at the cells whose bound it meets, at their large
+// groups whose bound it meets, and at those groups' spheres (the candidate
+// lists of the distance rays would gather everything a sub-block's cone holds).
 KERNEL_FUNCTION bool shadow_blocked(const trace_args* a, LOCAL const group_local* sh, uint sub,
                                     const shadow_ray* r) {
   const float ox = r->o.x, oy = r->o.y, oz = r->o.z, dx = r->d.x, dy = r->d.y, dz = r->d.z;
@@ -844,13 +852,11 @@ KERNEL_FUNCTION bool shadow_blocked(const trace_args* a, LOCAL const group_local
   for (uint i0 = 0; i0 < n; i0 += 32u) {
     const uint m = min(32u, n - i0);
     uint cells_met = bounds_met(sh->list_x + i0, sh->list_y + i0, sh->list_z + i0,
-                                  sh->list_r + i0, m, r->o, r->d, seg);
+                                sh->list_r + i0, m, r->o, r->d, seg);
     for (uint i = 0; i < m; ++i)
       cells_met &= ~((uint)(((sh->cell_subs[i0 + i] >> sub) & 1u) ^ 1u) << i);
     while (cells_met != 0) {
-      uint i = 0;
-      while (!((cells_met >> i) & 1u)) ++i;
-      cells_met &= ~((uint)1 << i);
+      const uint i = take_lowest_bit(&cells_met);
       const uint c = sh->cells[i0 + i];
       const uint g1 = CELL_GROUP(a, large, c + 1u);
       for (uint k0 = CELL_GROUP(a, large, c); k0 < g1; k0 += 32u) {
@@ -863,9 +869,7 @@ KERNEL_FUNCTION bool shadow_blocked(const trace_args* a, LOCAL const group_local
                             oy, oz, dx, dy, dz, seg)
                         << j;
         while (groups_met != 0) {
-          uint j = 0;
-          while (!((groups_met >> j) & 1u)) ++j;
-          groups_met &= ~((uint)1 << j);
+          const uint j = take_lowest_bit(&groups_met);
           // The group's spheres side by side: entry_lane gives NaN where the
           // line misses.
           const uint s1 = GROUP_SPHERE(a, large, k0 + j + 1u);
@@ -907,9 +911,7 @@ KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_loc
       bounds_met(sh->cell_x + first_cell, sh->cell_y + first_cell, sh->cell_z + first_cell,
                  sh->cell_r + first_cell, sh->cell_count[g->sub], dr->o, dr->d, search_limit(dr));
   while (cells_met != 0) {
-    uint c = 0;
-    while (!((cells_met >> c) & 1u)) ++c;
-    cells_met &= ~(1u << c);
+    const uint c = take_lowest_bit(&cells_met);
     const uint from = c == 0 ? 0u : sh->cell_end[first_cell + c - 1u];
     const uint end = sh->cell_end[first_cell + c];
     for (uint i0 = from; i0 < end; i0 += 32u) {
@@ -917,9 +919,7 @@ KERNEL_FUNCTION float test_candidates(const trace_args* a, LOCAL const group_loc
       uint met = bounds_met(sh->group_x + at, sh->group_y + at, sh->group_z + at, sh->group_r + at,
                             min(32u, end - i0), dr->o, dr->d, search_limit(dr));
       while (met != 0) {
-        uint j = 0;
-        while (!((met >> j) & 1u)) ++j;
-        met &= ~(1u << j);
+        const uint j = take_lowest_bit(&met);
         test_group_spheres(a, dr, sh->group[at + j]);
       }
     }
