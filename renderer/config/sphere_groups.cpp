@@ -188,11 +188,13 @@ struct group_table {
   }
 
   void write(const group_table_layout& at, uint32_t kept, uint32_t* w) const {
-    std::memcpy(w + at.cell_groups, cell_groups.data(), cell_groups.size() * sizeof(uint32_t));
+    std::copy(cell_groups.begin(), cell_groups.end(), w + at.cell_groups);
     const size_t sections[4] = {at.x, at.y, at.z, at.r};
+    // Floats go in by their bits; a bank without traceable spheres has none.
     for (int a = 0; a < 4; ++a)
-      std::memcpy(w + sections[a], bound[a].data(), bound[a].size() * sizeof(float));
-    std::memcpy(w + at.group_spheres, first.data(), first.size() * sizeof(uint32_t));
+      for (size_t g = 0; g < bound[a].size(); ++g)
+        std::memcpy(w + sections[a] + g, &bound[a][g], sizeof(float));
+    std::copy(first.begin(), first.end(), w + at.group_spheres);
     w[at.group_spheres + first.size()] = kept;
   }
 };

@@ -1,12 +1,13 @@
 // The bank reader on arbitrary files: a bank it accepts must be safe to walk
 // the way the renderer and the exports walk it, every cell end within the
-// sphere records.
+// sphere records, and to group for the tracing kernels.
 #include <cstddef>
 #include <cstdint>
 
 #include "bank/bank_reader.h"
 #include "bank/half_float.h"
 #include "fuzz_input_file.h"
+#include "renderer/config/sphere_groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   bank_arrays bank;
@@ -26,5 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         sum += half_to_float(bank.extras[uint64_t{sphere} * extra_length + k]);
     }
   }
-  return sum == 12345.0f ? 1 : 0;
+  sphere_groups groups;
+  build_sphere_groups(bank, h.cell_count, h.sphere_count, groups);
+  return sum == 12345.0f && groups.sphere_count() == 7 ? 1 : 0;
 }
