@@ -17,15 +17,16 @@
 // How the distance and shadow kernels avoid work:
 // - a ray that misses the bank's bounding sphere, or meets it only beyond its
 //   nearest hit so far, does nothing;
-// - when a bank is loaded, the host splits each cell's spheres into small
-//   groups close together, each with a bounding sphere, and decodes them
-//   (one more buffer, after the kernels' own arguments);
+// - when a bank is loaded, the host splits each cell's spheres into groups
+//   close together, each with a bounding sphere, decodes them, and gathers
+//   the cells into blocks with bounds (one more buffer, after the kernels'
+//   own arguments);
 // - work-items form work-groups of neighbouring rays (pixels are handed out in
 //   8 x 8 tiles, shadow points come ordered in space); the group lists the
-//   cells its rays can reach, nearest first, and for distance rays each part
-//   of the group gathers the sphere groups it can reach into local memory
-//   (see "Work-groups"); a ray then looks only at the cells, groups and
-//   spheres whose bounds its own line meets;
+//   cells its rays can reach, passing over whole blocks, nearest first, and
+//   for distance rays each part of the group gathers the sphere groups it
+//   can reach into local memory (see "Work-groups"); a ray then looks only
+//   at the cells, groups and spheres whose bounds its own line meets;
 // - each part of the group stops taking cells beyond the nearest hits its rays
 //   have found;
 // - the loops over many cells, groups or spheres are written in scalars
@@ -258,7 +259,8 @@ KERNEL_FUNCTION void cone_close(ray_cone* k) {
 // A work-group of at most GROUP_SIZE items (neighbouring pixels, or shadow
 // points close together) is cut into SUBS sub-blocks of consecutive items.
 // Each sub-block bounds its rays by a cone, the group by one cone around all.
-// The group lists the cells its cone reaches, nearest first.
+// The group lists the cells its cone reaches, nearest first; blocks of cells
+// its cone does not reach are passed over whole.
 //
 // Each cell's spheres come in groups with a bounding sphere, small ones and
 // large ones (runs of small ones), built on the host when the bank is loaded
@@ -324,7 +326,7 @@ typedef struct {
   float cell_r[SUBS * LIST_CELLS];
   uint cell_end[SUBS * LIST_CELLS];
   uint live;                      // bit k: sub-block k has rays to trace
-  uint next_cell;                 // first cell the group has not looked at
+  uint next_block, next_place;    // where the group stands in the cell blocks
   uint list_count;
   // Candidate groups, one array per component so that a ray's tests of them
   // run side by side: bound centre x, y, z and radius, and the group.
@@ -387,6 +389,11 @@ typedef struct {
   // The bank's sphere groups (words), and where their sections start.
   GLOBAL const uint* groups;
   group_table small, large;
+  // The cell blocks: bounds, first places in the cell order, the cell order.
+  uint block_count;
+  struct {
+    uint x, y, z, r, places, cells;
+  } blocks;
   uint sphere_x, sphere_y, sphere_z, sphere_r, sphere_index;
   // distance
   GLOBAL const float4* origins;
@@ -417,14 +424,23 @@ KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half*
   a->has_radius = has_radius;
   a->default_radius = default_radius;
   a->count = count;
-  // Header: cell, small group, sphere and large group counts; then the small
-  // and the large groups, the spheres and their indexes.
+  // Header (8 words): cell, small group, sphere, large group and block
+  // counts, the cells in blocks; then the small and the large groups, the
+  // blocks, the spheres and their indexes.
   a->groups = groups;
-  const uint spheres_at = place_group_table(&a->large, place_group_table(&a->small, 4u, groups[0],
-                                                                         groups[1]),
-                                            groups[0], groups[3]);
+  const uint blocks_at = place_group_table(&a->large, place_group_table(&a->small, 8u, groups[0],
+                                                                        groups[1]),
+                                           groups[0], groups[3]);
+  const uint block_words = (groups[4] + 3u) & ~3u;
+  a->block_count = groups[4];
+  a->blocks.x = blocks_at;
+  a->blocks.y = a->blocks.x + block_words;
+  a->blocks.z = a->blocks.y + block_words;
+  a->blocks.r = a->blocks.z + block_words;
+  a->blocks.places = a->blocks.r + block_words;
+  a->blocks.cells = a->blocks.places + ((groups[4] + 4u) & ~3u);
   const uint sphere_words = (groups[2] + 3u) & ~3u;
-  a->sphere_x = spheres_at;
+  a->sphere_x = a->blocks.cells + ((groups[5] + 3u) & ~3u);
   a->sphere_y = a->sphere_x + sphere_words;
   a->sphere_z = a->sphere_y + sphere_words;
   a->sphere_r = a->sphere_z + sphere_words;
@@ -437,6 +453,9 @@ KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half*
 // of its group k.
 #define CELL_GROUP(a, t, c) ((a)->groups[(a)->t.cells + (c)])
 #define GROUP_SPHERE(a, t, k) ((a)->groups[(a)->t.spheres + (k)])
+// The first place of block b in the cell order, and the cell at place p.
+#define BLOCK_PLACE(a, b) ((a)->groups[(a)->blocks.places + (b)])
+#define CELL_AT(a, p) ((a)->groups[(a)->blocks.cells + (p)])
 
 // ---------------------------------------------------------------------------
 // Rays
@@ -607,8 +626,11 @@ KERNEL_FUNCTION void cone_marks(const ray_cone* k, LOCAL const float* x, LOCAL c
 // into the candidate lists, which are empty while cells are listed.
 #define CELL_CHUNK (SUBS * CANDIDATES < 64 ? SUBS * CANDIDATES : 64)
 
-// Lists, from sh->next_cell on, the cells the group cone reaches, nearest
-// first, until the list is full or last_cell was looked at. Item 0 only.
+// Lists, from where the group stands in the cell blocks (block
+// sh->next_block, place sh->next_place of the cell order), the cells of
+// [first_cell, last_cell] the group cone reaches, nearest first, until the
+// list is full or the blocks end. A block the cone does not reach is passed
+// over whole: its bound encloses its cells' bounds. Item 0 only.
 KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
   const ray_cone k = sh->cones[SUBS];
   LOCAL float* x = sh->group_x;
@@ -617,11 +639,20 @@ KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
   LOCAL float* w = sh->group_r;
   LOCAL uint* mark = sh->group;
   uint n = 0;
-  uint c = sh->next_cell;
-  while (c <= a->last_cell && n < LIST_LENGTH) {
-    const uint m = min((uint)CELL_CHUNK, a->last_cell - c + 1);
+  uint b = sh->next_block, p = sh->next_place;
+  while (b < a->block_count && n < LIST_LENGTH) {
+    const uint p1 = BLOCK_PLACE(a, b + 1u);
+    if (p == BLOCK_PLACE(a, b) &&
+        !cone_reaches(&k, MAKE_FLOAT4(GROUP_FLOAT(a, blocks.x, b), GROUP_FLOAT(a, blocks.y, b),
+                                      GROUP_FLOAT(a, blocks.z, b), GROUP_FLOAT(a, blocks.r, b)))) {
+      ++b;
+      p = p1;
+      continue;
+    }
+    // The block's cells, side by side.
+    const uint m = min((uint)CELL_CHUNK, p1 - p);
     for (uint i = 0; i < m; ++i) {
-      const float4 cell = load_cell(a->cells, c + i);
+      const float4 cell = load_cell(a->cells, CELL_AT(a, p + i));
       x[i] = cell.x;
       y[i] = cell.y;
       z[i] = cell.z;
@@ -630,7 +661,8 @@ KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
     cone_marks(&k, x, y, z, w, mark, m);
     uint i = 0;
     for (; i < m && n < LIST_LENGTH; ++i) {
-      if (!mark[i]) continue;
+      const uint c = CELL_AT(a, p + i);
+      if (!mark[i] || c < a->first_cell || c > a->last_cell) continue;
       const float4 cell = MAKE_FLOAT4(x[i], y[i], z[i], w[i]);
       uint subs = subs_reaching(sh, sh->live, cell);
       if (subs == 0) continue;
@@ -643,11 +675,12 @@ KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
         --j;
       }
       sh->keys[j] = key;
-      sh->cells[j] = c + i;
+      sh->cells[j] = c;
       sh->cell_subs[j] = subs;
       ++n;
     }
-    c += i;
+    p += i;
+    if (p >= p1) ++b;
   }
   for (uint j = 0; j < n; ++j) {
     const float4 bound = load_cell(a->cells, sh->cells[j]);
@@ -656,7 +689,8 @@ KERNEL_FUNCTION void list_cells(const trace_args* a, LOCAL group_local* sh) {
     sh->list_z[j] = bound.z;
     sh->list_r[j] = bound.w;
   }
-  sh->next_cell = c;
+  sh->next_block = b;
+  sh->next_place = p;
   sh->list_count = n;
 }
 
@@ -950,14 +984,15 @@ KERNEL_FUNCTION void trace_group(const trace_args* a, LOCAL group_local* sh, dis
   if (g.local_id == 0) {
     ray_cone k;
     sh->live = 0;
-    sh->next_cell = build_cone(sh, 0, g.size, &k) ? a->first_cell : a->last_cell + 1;
+    sh->next_block = build_cone(sh, 0, g.size, &k) ? 0u : a->block_count;
+    sh->next_place = 0;
     sh->cones[SUBS] = k;
   }
   LOCAL_BARRIER();
   if (live) LOCAL_ATOMIC_OR(&sh->live, 1u << g.sub);
   LOCAL_BARRIER();
-  while (sh->next_cell <= a->last_cell && sh->live != 0) {
-    LOCAL_BARRIER();  // everyone has read next_cell
+  while (sh->next_block < a->block_count && sh->live != 0) {
+    LOCAL_BARRIER();  // everyone has read next_block
     if (g.local_id == 0) {
       list_cells(a, sh);
       for (uint k = 0; k < SUBS; ++k) sh->sub_left[k] = 0;

@@ -63,6 +63,25 @@ struct lcg {
   }
 };
 
+// Member range [first, end) of entry k of a table of starts, which must not be
+// empty nor hold more than `most`.
+std::pair<uint32_t, uint32_t> members(const sphere_groups& g, size_t starts, uint32_t k,
+                                      uint32_t most) {
+  const uint32_t first = g.words[starts + k], end = g.words[starts + k + 1];
+  EXPECT_LT(first, end) << "entry " << k << " is empty";
+  EXPECT_LE(end - first, most);
+  return {first, end};
+}
+
+// Whether the sphere (x, y, z, r) lies inside bound k of the sections x, y, z, r.
+bool inside(const sphere_groups& g, size_t bx, size_t by, size_t bz, size_t br, uint32_t k,
+            float x, float y, float z, float r) {
+  const long double dx = x - static_cast<long double>(g.value(bx, k));
+  const long double dy = y - static_cast<long double>(g.value(by, k));
+  const long double dz = z - static_cast<long double>(g.value(bz, k));
+  return std::sqrt(dx * dx + dy * dy + dz * dz) + r <= g.value(br, k);
+}
+
 // One size of groups: every traceable sphere of a cell in exactly one group of
 // that cell, decoded as the kernels decode it, inside the group's bound.
 void expect_table_matches_bank(const bank_arrays& b, const sphere_groups& g,
@@ -84,11 +103,7 @@ void expect_table_matches_bank(const bank_arrays& b, const sphere_groups& g,
     const uint32_t g0 = g.words[t.cell_groups + c], g1 = g.words[t.cell_groups + c + 1];
     ASSERT_LE(g0, g1);
     for (uint32_t k = g0; k < g1; ++k) {
-      const uint32_t s0 = g.words[t.group_spheres + k], s1 = g.words[t.group_spheres + k + 1];
-      ASSERT_LT(s0, s1) << "group " << k << " is empty";
-      EXPECT_LE(s1 - s0, most_spheres);
-      const long double bx = g.value(t.x, k), by = g.value(t.y, k), bz = g.value(t.z, k),
-                        br = g.value(t.r, k);
+      const auto [s0, s1] = members(g, t.group_spheres, k, most_spheres);
       for (uint32_t s = s0; s < s1; ++s) {
         const uint32_t index = g.words[at.sphere_index + s];
         ASSERT_GE(index, begin);
@@ -103,16 +118,18 @@ void expect_table_matches_bank(const bank_arrays& b, const sphere_groups& g,
         EXPECT_EQ(g.value(at.sphere_y, s), y);
         EXPECT_EQ(g.value(at.sphere_z, s), z);
         EXPECT_EQ(g.value(at.sphere_r, s), r);
-        const long double d =
-            std::sqrt((x - bx) * (x - bx) + (y - by) * (y - by) + (z - bz) * (z - bz));
-        EXPECT_LE(d + r, br) << "sphere " << index << " sticks out of group " << k;
+        EXPECT_TRUE(inside(g, t.x, t.y, t.z, t.r, k, x, y, z, r))
+            << "sphere " << index << " sticks out of group " << k;
       }
     }
     for (uint32_t s = begin; s < b.cell_ends[c]; ++s) {
+      // Traceable: the decoded centre and the radius finite, the radius positive.
       const uint16_t* h = b.spheres.get() + size_t{length} * s;
       const float r = has_radius ? half_to_float(h[3]) : b.header.default_radius;
+      const uint16_t centre[3] = {cell.x, cell.y, cell.z};
       bool ok = r > 0.0f && std::isfinite(r);
-      for (int a = 0; a < 3; ++a) ok = ok && std::isfinite(half_to_float(h[a]));
+      for (int a = 0; a < 3; ++a)
+        ok = ok && std::isfinite(half_to_float(centre[a]) + half_to_float(h[a]));
       traceable += ok;
       EXPECT_EQ(seen.count(s) ? seen[s] : 0, ok ? 1 : 0) << "sphere " << s;
     }
@@ -133,6 +150,32 @@ void expect_groups_match_bank(const bank_arrays& b, const sphere_groups& g) {
   {
     SCOPED_TRACE("large groups");
     expect_table_matches_bank(b, g, at.large, g.large_group_count(), large_group_spheres);
+  }
+  // Every cell with a finite centre in exactly one block, inside the block's
+  // bound as the kernels grow the cell's bound.
+  const block_table_layout& bt = at.blocks;
+  std::map<uint32_t, int> placed;
+  EXPECT_EQ(g.words[bt.block_places + g.block_count()], g.block_places());
+  for (uint32_t k = 0; k < g.block_count(); ++k) {
+    const auto [p0, p1] = members(g, bt.block_places, k, cells_per_block);
+    for (uint32_t p = p0; p < p1; ++p) {
+      const uint32_t c = g.words[bt.cell_order + p];
+      ASSERT_LT(c, b.header.cell_count);
+      ++placed[c];
+      cell_record cell;
+      std::memcpy(&cell, &b.cells[c], sizeof cell);
+      const float x = half_to_float(cell.x), y = half_to_float(cell.y), z = half_to_float(cell.z);
+      const float r = std::fma(half_to_float(cell.radius), 1.001953125f, 0x1p-23f);
+      EXPECT_TRUE(inside(g, bt.x, bt.y, bt.z, bt.r, k, x, y, z, r))
+          << "cell " << c << " sticks out of block " << k;
+    }
+  }
+  for (uint32_t c = 0; c < b.header.cell_count; ++c) {
+    cell_record cell;
+    std::memcpy(&cell, &b.cells[c], sizeof cell);
+    const bool finite = std::isfinite(half_to_float(cell.x)) &&
+                        std::isfinite(half_to_float(cell.y)) && std::isfinite(half_to_float(cell.z));
+    EXPECT_EQ(placed.count(c) ? placed[c] : 0, finite ? 1 : 0) << "cell " << c;
   }
   // A large group is a run of whole small groups.
   std::vector<uint32_t> small_starts;
@@ -161,6 +204,12 @@ TEST(sphere_groups, every_traceable_sphere_once_inside_its_groups_bound) {
   cells.push_back({0.0f, 0.0f, 0.0f, {{0.0f, 0.0f, 0.0f, 0.3f}}});
   // Twenty spheres in one place: no split can part them.
   cells.push_back({2.0f, 0.0f, 0.0f, std::vector<plain_sphere>(20, {0.01f, 0.02f, 0.03f, 0.04f})});
+  // A cell whose centre is not finite: its spheres cannot be hit.
+  cells.push_back({std::numeric_limits<float>::infinity(), 0.0f, 0.0f, {{0.0f, 0.0f, 0.0f, 0.1f}}});
+  // Enough cells for several blocks.
+  for (int i = 0; i < 100; ++i)
+    cells.push_back({g.next() * 8.0f - 4.0f, g.next() * 8.0f - 4.0f, g.next() * 8.0f - 4.0f,
+                     {{g.next() * 0.1f, 0.0f, 0.0f, 0.02f}}});
   // Spheres that no ray can hit: no radius, a negative one, infinite values.
   const float inf = std::numeric_limits<float>::infinity();
   cells.push_back({0.0f, 2.0f, 0.0f,

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t header_words = 4;
+constexpr size_t header_words = 8;
 
 size_t round_up4(size_t n) { return (n + 3) / 4 * 4; }
 
@@ -85,17 +85,22 @@ struct cell_spheres {
 // small_group_spheres spheres, and appends the parts in order: the spheres of
 // a part lie close together, and neighbouring parts near each other. The first
 // part on the way down with at most large_group_spheres spheres is a large
-// group, a run of whole small ones.
+// group, a run of whole small ones. The limits are parameters, so that cells
+// split into blocks the same way.
+struct split_limits {
+  uint32_t small, large;  // most spheres (or cells) a small and a large part
+};
+
 void split_box(const float* const p[4], uint32_t* order, uint32_t first, uint32_t end,
-               const float lo[3], const float hi[3], bool in_large, uint32_t* scratch,
-               part_list& small, part_list& large) {
+               const float lo[3], const float hi[3], split_limits limits, bool in_large,
+               uint32_t* scratch, part_list& small, part_list& large) {
   const uint32_t n = end - first;
   if (n == 0) return;
-  if (!in_large && n <= large_group_spheres) {
+  if (!in_large && n <= limits.large) {
     large.emplace_back(first, end);
     in_large = true;
   }
-  if (n <= small_group_spheres) {
+  if (n <= limits.small) {
     small.emplace_back(first, end);
     return;
   }
@@ -105,10 +110,10 @@ void split_box(const float* const p[4], uint32_t* order, uint32_t first, uint32_
   const float cut = lo[axis] + (hi[axis] - lo[axis]) * 0.5f;
   if (!(cut > lo[axis] && cut < hi[axis])) {
     // No room left between the centres: cut in order.
-    for (uint32_t i = first; i < end; i += small_group_spheres) {
-      if (!in_large && (i - first) % large_group_spheres == 0)
-        large.emplace_back(i, std::min(end, i + large_group_spheres));
-      small.emplace_back(i, std::min(end, i + small_group_spheres));
+    for (uint32_t i = first; i < end; i += limits.small) {
+      if (!in_large && (i - first) % limits.large == 0)
+        large.emplace_back(i, std::min(end, i + limits.large));
+      small.emplace_back(i, std::min(end, i + limits.small));
     }
     return;
   }
@@ -131,8 +136,8 @@ void split_box(const float* const p[4], uint32_t* order, uint32_t first, uint32_
   float low_hi[3] = {hi[0], hi[1], hi[2]}, high_lo[3] = {lo[0], lo[1], lo[2]};
   low_hi[axis] = cut;
   high_lo[axis] = cut;
-  split_box(p, order, first, mid, lo, low_hi, in_large, scratch, small, large);
-  split_box(p, order, mid, end, high_lo, hi, in_large, scratch, small, large);
+  split_box(p, order, first, mid, lo, low_hi, limits, in_large, scratch, small, large);
+  split_box(p, order, mid, end, high_lo, hi, limits, in_large, scratch, small, large);
 }
 
 // The bound of the spheres order[first, end): the middle of the box of their
@@ -187,22 +192,29 @@ struct group_table {
     }
   }
 
-  void write(const group_table_layout& at, uint32_t kept, uint32_t* w) const {
-    std::copy(cell_groups.begin(), cell_groups.end(), w + at.cell_groups);
-    const size_t sections[4] = {at.x, at.y, at.z, at.r};
+  // The bounds into the sections x, y, z, radius; the first members into
+  // `firsts`, closed by `end`.
+  void write_groups(size_t x, size_t y, size_t z, size_t r, size_t firsts, uint32_t end,
+                    uint32_t* w) const {
+    const size_t sections[4] = {x, y, z, r};
     // Floats go in by their bits; a bank without traceable spheres has none.
     for (int a = 0; a < 4; ++a)
       for (size_t g = 0; g < bound[a].size(); ++g)
         std::memcpy(w + sections[a] + g, &bound[a][g], sizeof(float));
-    std::copy(first.begin(), first.end(), w + at.group_spheres);
-    w[at.group_spheres + first.size()] = kept;
+    std::copy(first.begin(), first.end(), w + firsts);
+    w[firsts + first.size()] = end;
+  }
+
+  void write(const group_table_layout& at, uint32_t kept, uint32_t* w) const {
+    std::copy(cell_groups.begin(), cell_groups.end(), w + at.cell_groups);
+    write_groups(at.x, at.y, at.z, at.r, at.group_spheres, kept, w);
   }
 };
 
 }  // namespace
 
 sphere_group_layout::sphere_group_layout(size_t cells, size_t small_groups, size_t spheres,
-                                         size_t large_groups) {
+                                         size_t large_groups, size_t block_count, size_t places) {
   size_t at = header_words;
   auto section = [&at](size_t words) {
     const size_t start = at;
@@ -221,6 +233,12 @@ sphere_group_layout::sphere_group_layout(size_t cells, size_t small_groups, size
   };
   small = table(small_groups);
   large = table(large_groups);
+  blocks.x = section(block_count);
+  blocks.y = section(block_count);
+  blocks.z = section(block_count);
+  blocks.r = section(block_count);
+  blocks.block_places = section(block_count + 1);
+  blocks.cell_order = section(places);
   sphere_x = section(spheres);
   sphere_y = section(spheres);
   sphere_z = section(spheres);
@@ -284,8 +302,8 @@ void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t 
     cell.scratch.resize(2 * size_t{n});
     cell.small.clear();
     cell.large.clear();
-    split_box(p, cell.order.data(), 0, n, lo, hi, false, cell.scratch.data(), cell.small,
-              cell.large);
+    split_box(p, cell.order.data(), 0, n, lo, hi, {small_group_spheres, large_group_spheres}, false,
+              cell.scratch.data(), cell.small, cell.large);
     const uint32_t at = static_cast<uint32_t>(order.size());
     small.add(cell.small, p, cell.order.data(), at, one_radius);
     large.add(cell.large, p, cell.order.data(), at, one_radius);
@@ -295,8 +313,43 @@ void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t 
   small.cell_groups.push_back(small.count());
   large.cell_groups.push_back(large.count());
 
+  // The cells in blocks: their bounds as the kernels grow them (a rounding
+  // step of the radius), split like the spheres of a cell.
+  std::vector<float> cell_bound[4];
+  std::vector<uint32_t> block_order;
+  for (uint32_t c = 0; c < cell_count; ++c) {
+    cell_record cell;
+    std::memcpy(&cell, &bank.cells[c], sizeof cell);
+    float b[4];
+    decoder.cell_centre(c, b);
+    b[3] = std::fma(decoder.widen[cell.radius], 1.001953125f, 0x1p-23f);
+    if (!std::isfinite(b[0]) || !std::isfinite(b[1]) || !std::isfinite(b[2])) continue;
+    for (int a = 0; a < 4; ++a) cell_bound[a].push_back(b[a]);
+    block_order.push_back(c);
+  }
+  const uint32_t places = static_cast<uint32_t>(block_order.size());
+  // Positions in cell_bound, then cells, in block order.
+  std::vector<uint32_t> place_order(places);
+  for (uint32_t i = 0; i < places; ++i) place_order[i] = i;
+  part_list block_parts, unused;
+  group_table blocks;
+  if (places > 0) {
+    const float* const cp[4] = {cell_bound[0].data(), cell_bound[1].data(), cell_bound[2].data(),
+                                cell_bound[3].data()};
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = *std::min_element(cell_bound[a].begin(), cell_bound[a].end());
+      hi[a] = *std::max_element(cell_bound[a].begin(), cell_bound[a].end());
+    }
+    std::vector<uint32_t> split_scratch(2 * size_t{places});
+    split_box(cp, place_order.data(), 0, places, lo, hi, {cells_per_block, 0}, true,
+              split_scratch.data(), block_parts, unused);
+    blocks.add(block_parts, cp, place_order.data(), 0, false);
+  }
+
   const uint32_t kept = static_cast<uint32_t>(order.size());
-  const sphere_group_layout at(cell_count, small.count(), kept, large.count());
+  const sphere_group_layout at(cell_count, small.count(), kept, large.count(), blocks.count(),
+                               places);
   // The kernels address the buffer with 32-bit word offsets.
   if (at.total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
   out.words.assign(at.total, 0);
@@ -305,8 +358,13 @@ void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t 
   w[1] = small.count();
   w[2] = kept;
   w[3] = large.count();
+  w[4] = blocks.count();
+  w[5] = places;
   small.write(at.small, kept, w);
   large.write(at.large, kept, w);
+  blocks.write_groups(at.blocks.x, at.blocks.y, at.blocks.z, at.blocks.r, at.blocks.block_places,
+                      places, w);
+  for (uint32_t i = 0; i < places; ++i) w[at.blocks.cell_order + i] = block_order[place_order[i]];
   // The spheres in group order, decoded again (as they were for the split).
   for (uint32_t c = 0; c < cell_count; ++c) {
     float centre[3];
