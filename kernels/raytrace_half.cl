@@ -315,7 +315,6 @@ typedef struct {
   float item_reach[GROUP_SIZE];   // how far each item's ray still matters
   float4 ray_origin[GROUP_SIZE];     // each item's ray for the cones: origin, how far it matters
   float4 ray_direction[GROUP_SIZE];  // its unit direction, and 1 when it is traced, else 0
-  uint count[SUBS];               // candidates per sub-block
   uint cell_count[SUBS];          // cells per sub-block whose groups the list holds
   uint sub_left[SUBS];            // sub-block k has listed cells left
   // The bound of each cell whose groups a list holds, one array per
@@ -730,7 +729,6 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
   if (a->kind == RAYS_SHADOW) {
     // Shadow rays look at the listed cells themselves, all in one test.
     gather_from(st, sh->list_count);
-    sh->count[k] = 0;
     sh->cell_count[k] = 0;
     return;
   }
@@ -792,7 +790,6 @@ KERNEL_FUNCTION void gather_candidates(const trace_args* a, LOCAL group_local* s
       if (count == (cells == 1u ? 0u : sh->cell_end[e - 1u])) --cells;
     }
   }
-  sh->count[k] = count;
   sh->cell_count[k] = cells;
 }
 
