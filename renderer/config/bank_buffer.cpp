@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -116,10 +117,17 @@ void memory_manager_half::load_thread_body(mem_bank_post& entry) {
       std::memcpy(&cells[i], &cell, sizeof cell);
     }
   }
+  bool grouped = false;
   try {
     build_sphere_groups(*this, cell_count, sphere_count, groups);
+    grouped = true;
   } catch (const std::bad_alloc&) {
     std::printf("Out of memory\n");
+  } catch (const std::length_error& e) {
+    std::fprintf(stderr, "Bank file %s has %s; it is skipped.\n", entry.file_name.c_str(),
+                 e.what());
+  }
+  if (!grouped) {
     groups = sphere_groups{};
     loaded_ok = false;
     loading.store(false, std::memory_order_release);

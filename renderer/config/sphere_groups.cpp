@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "bank/bank_reader.h"
 #include "bank/half_float.h"
@@ -351,7 +352,8 @@ void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t 
   const sphere_group_layout at(cell_count, small.count(), kept, large.count(), blocks.count(),
                                places);
   // The kernels address the buffer with 32-bit word offsets.
-  if (at.total > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  if (at.total > std::numeric_limits<uint32_t>::max())
+    throw std::length_error("too many spheres for the tracing kernels' 32-bit offsets");
   out.words.assign(at.total, 0);
   uint32_t* w = out.words.data();
   w[0] = cell_count;

@@ -84,7 +84,8 @@ struct sphere_groups {
 // Groups the spheres of the first `cell_count` cells of the bank (all of its
 // `sphere_count` spheres). Spheres that no ray can hit (a radius that is not
 // positive, or a coordinate or radius that is not finite) are left out.
-// Raises std::bad_alloc when memory is short or the buffer would not fit 32-bit
-// offsets.
+// Raises std::bad_alloc when memory is short, std::length_error when the
+// buffer would not fit the kernels' 32-bit word offsets (some 700 million
+// spheres).
 void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t sphere_count,
                          sphere_groups& out);
