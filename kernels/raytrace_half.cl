@@ -356,6 +356,9 @@ KERNEL_FUNCTION group_place place_in_group(void) {
   return g;
 }
 
+// Words of a section of n words: sections fill multiples of four words.
+KERNEL_FUNCTION uint section_words(uint n) { return (n + 3u) & ~3u; }
+
 // Where the sections of one size of sphere groups start: the first group of
 // each cell, the bounds' x, y, z and radius, the first sphere of each group.
 typedef struct {
@@ -365,26 +368,22 @@ typedef struct {
 // Sets the table's sections from word `at` on for `count` groups; returns
 // where the next section starts. Each section fills a multiple of four words.
 KERNEL_FUNCTION uint place_group_table(group_table* t, uint at, uint cell_count, uint count) {
+  const uint words = section_words(count);
   t->cells = at;
-  t->x = t->cells + ((cell_count + 4u) & ~3u);
-  t->y = t->x + ((count + 3u) & ~3u);
-  t->z = t->y + ((count + 3u) & ~3u);
-  t->r = t->z + ((count + 3u) & ~3u);
-  t->spheres = t->r + ((count + 3u) & ~3u);
-  return t->spheres + ((count + 4u) & ~3u);
+  t->x = t->cells + section_words(cell_count + 1u);
+  t->y = t->x + words;
+  t->z = t->y + words;
+  t->r = t->z + words;
+  t->spheres = t->r + words;
+  return t->spheres + section_words(count + 1u);
 }
 
-// The arguments of a distance or shadow launch.
+// What the culling of a distance or shadow launch reads.
 typedef struct {
   int kind;  // RAYS_DISTANCE or RAYS_SHADOW
-  GLOBAL const half* positions;
   GLOBAL const half* cells;
-  GLOBAL const uint* cell_ends;
-  float4 bank;
   uint first_cell, last_cell, first_sphere, end_sphere;
-  int has_radius;
-  float default_radius;
-  uint count;  // items of the launch
+  float4 light;  // shadow launches: the light's position
   // The bank's sphere groups (words), and where their sections start.
   GLOBAL const uint* groups;
   group_table small, large;
@@ -394,35 +393,20 @@ typedef struct {
     uint x, y, z, r, places, cells;
   } blocks;
   uint sphere_x, sphere_y, sphere_z, sphere_r, sphere_index;
-  // distance
-  GLOBAL const float4* origins;
-  GLOBAL const float4* directions;
-  GLOBAL hit_record* hits;
-  // shadow
-  float4 light;
-  uint mask_bit;
-  GLOBAL shadow_point* points;
 } trace_args;
 
-// The bank and the range of a launch, the same for both kinds of trace; the
-// kind's own fields are set by its kernel.
-KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half* positions,
-                                     GLOBAL const half* cells, GLOBAL const uint* cell_ends,
-                                     float4 bank, uint first_cell, uint last_cell,
-                                     uint first_sphere, uint end_sphere, int has_radius,
-                                     float default_radius, uint count, GLOBAL const uint* groups) {
+// The culling's view of a launch, and where the sections of the sphere groups
+// start.
+KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half* cells,
+                                     uint first_cell, uint last_cell, uint first_sphere,
+                                     uint end_sphere, float4 light, GLOBAL const uint* groups) {
   a->kind = kind;
-  a->positions = positions;
   a->cells = cells;
-  a->cell_ends = cell_ends;
-  a->bank = bank;
   a->first_cell = first_cell;
   a->last_cell = last_cell;
   a->first_sphere = first_sphere;
   a->end_sphere = end_sphere;
-  a->has_radius = has_radius;
-  a->default_radius = default_radius;
-  a->count = count;
+  a->light = light;
   // Header (8 words): cell, small group, sphere, large group and block
   // counts, the cells in blocks; then the small and the large groups, the
   // blocks, the spheres and their indexes.
@@ -430,16 +414,16 @@ KERNEL_FUNCTION void set_trace_range(trace_args* a, int kind, GLOBAL const half*
   const uint blocks_at = place_group_table(&a->large, place_group_table(&a->small, 8u, groups[0],
                                                                         groups[1]),
                                            groups[0], groups[3]);
-  const uint block_words = (groups[4] + 3u) & ~3u;
+  const uint block_words = section_words(groups[4]);
   a->block_count = groups[4];
   a->blocks.x = blocks_at;
   a->blocks.y = a->blocks.x + block_words;
   a->blocks.z = a->blocks.y + block_words;
   a->blocks.r = a->blocks.z + block_words;
   a->blocks.places = a->blocks.r + block_words;
-  a->blocks.cells = a->blocks.places + ((groups[4] + 4u) & ~3u);
-  const uint sphere_words = (groups[2] + 3u) & ~3u;
-  a->sphere_x = a->blocks.cells + ((groups[5] + 3u) & ~3u);
+  a->blocks.cells = a->blocks.places + section_words(groups[4] + 1u);
+  const uint sphere_words = section_words(groups[2]);
+  a->sphere_x = a->blocks.cells + section_words(groups[5]);
   a->sphere_y = a->sphere_x + sphere_words;
   a->sphere_z = a->sphere_y + sphere_words;
   a->sphere_r = a->sphere_z + sphere_words;
@@ -1099,15 +1083,14 @@ KERNEL_FUNCTION void trace_distance(GLOBAL const half* positions, GLOBAL const h
       test_cell_spheres(positions, cells, cell_ends, c, first_sphere, end_sphere, &r, has_radius,
                         default_radius);
 #else
+  // The culling reads the spheres from the groups.
+  (void)positions;
+  (void)cell_ends;
+  (void)has_radius;
+  (void)default_radius;
   trace_args a;
-  set_trace_range(&a, RAYS_DISTANCE, positions, cells, cell_ends, bank, first_cell, last_cell,
-                  first_sphere, end_sphere, has_radius, default_radius, count, groups);
-  a.origins = origins;
-  a.directions = directions;
-  a.hits = hits;
-  a.light = MAKE_FLOAT4(0.0f, 0.0f, 0.0f, 0.0f);
-  a.mask_bit = 0;
-  a.points = 0;
+  set_trace_range(&a, RAYS_DISTANCE, cells, first_cell, last_cell, first_sphere, end_sphere,
+                  MAKE_FLOAT4(0.0f, 0.0f, 0.0f, 0.0f), groups);
   shadow_ray unused;
   unused.active = false;
   trace_group(&a, sh, &r, &unused);
@@ -1157,15 +1140,14 @@ KERNEL_FUNCTION void trace_shadow(GLOBAL const half* positions, GLOBAL const hal
       blocked = cell_blocks(positions, cells, cell_ends, c, first_sphere, end_sphere, &r,
                             has_radius, default_radius);
 #else
+  // The culling reads the spheres from the groups.
+  (void)positions;
+  (void)cell_ends;
+  (void)has_radius;
+  (void)default_radius;
   trace_args a;
-  set_trace_range(&a, RAYS_SHADOW, positions, cells, cell_ends, bank, first_cell, last_cell,
-                  first_sphere, end_sphere, has_radius, default_radius, count, groups);
-  a.origins = 0;
-  a.directions = 0;
-  a.hits = 0;
-  a.light = light;
-  a.mask_bit = mask_bit;
-  a.points = points;
+  set_trace_range(&a, RAYS_SHADOW, cells, first_cell, last_cell, first_sphere, end_sphere, light,
+                  groups);
   const bool traced = r.active;
   distance_ray unused;
   unused.active = false;

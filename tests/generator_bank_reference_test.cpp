@@ -26,6 +26,7 @@
 #include "generator/transforms/colour_transforms.h"
 #include "generator/transforms/xform.h"
 #include "generator/sphere_map.h"
+#include "script_model_for_tests.h"
 #include "test_support.h"
 
 namespace {
@@ -406,15 +407,7 @@ std::map<key_set, reference_leaf> reference_loop(const settings_case& c, uint64_
   uint32_t current = 0;
   for (uint64_t i = 0; i < warm_up + iterations; ++i) {
     state = xorshift_step(state);
-    double u = rng_as_double(state) * 5.421010862427522e-20;
-    uint32_t next = 0;
-    for (const choice_entry& e : model.xform_list[current]->choice_table) {
-      u -= e.probability;
-      if (u <= 0) {
-        next = e.map_index;
-        break;
-      }
-    }
+    const uint32_t next = map_picked_by_table(*model.xform_list[current], state);
     current = next;
     point.draw = true;
     run_list(model.xform_list[next]->transforms, point);

@@ -18,6 +18,7 @@
 #include "generator/transforms/named_stacks.h"
 #include "generator/transforms/path_transforms.h"
 #include "generator/transforms/post_filters.h"
+#include "script_model_for_tests.h"
 #include "test_support.h"
 
 namespace {
@@ -46,12 +47,6 @@ struct block_fixture : ::testing::Test {
   template <typename T>
   static T* at(const xform& map, size_t i) {
     return i < map.transforms.size() ? dynamic_cast<T*>(map.transforms[i].get()) : nullptr;
-  }
-  static xform& map(size_t i) { return *model.xform_list.at(i); }
-  static std::vector<std::string> names(const std::vector<xform*>& maps) {
-    std::vector<std::string> result;
-    for (const xform* m : maps) result.push_back(m->name);
-    return result;
   }
   temp_folder folder;
   std::string printed;

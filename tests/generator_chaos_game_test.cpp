@@ -12,6 +12,7 @@
 #include "generator/chaos_game.h"
 #include "generator/generator_settings.h"
 #include "generator/sphere_map.h"
+#include "script_model_for_tests.h"
 #include "sphere_map_leaves_for_tests.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/colour_transforms.h"
@@ -107,15 +108,7 @@ TEST_F(chaos_fixture, ChoicesFollowTheTablesAndTheHistory) {
   uint32_t current = 0, previous = 0;
   for (size_t step = 0; step < log.entries.size(); ++step) {
     state = xorshift_step(state);
-    double u = rng_as_double(state) * 5.421010862427522e-20;
-    uint32_t next = 0;
-    for (const choice_entry& e : model.xform_list[current]->choice_table) {
-      u -= e.probability;
-      if (u <= 0) {
-        next = e.map_index;
-        break;
-      }
-    }
+    const uint32_t next = map_picked_by_table(*model.xform_list[current], state);
     EXPECT_EQ(log.entries[step].map, next) << step;
     EXPECT_EQ(log.entries[step].newest, next) << step;
     if (step > 0) {

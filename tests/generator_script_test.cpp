@@ -13,6 +13,7 @@
 #include "generator/script/script_file.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/transform_factory.h"
+#include "script_model_for_tests.h"
 #include "test_support.h"
 
 namespace {
@@ -41,12 +42,6 @@ struct script_fixture : ::testing::Test {
     const std::string path = folder.file("s.txt");
     write_text_file(path, text);
     return path;
-  }
-  static xform& map(size_t i) { return *model.xform_list.at(i); }
-  static std::vector<std::string> names(const std::vector<xform*>& maps) {
-    std::vector<std::string> result;
-    for (const xform* m : maps) result.push_back(m->name);
-    return result;
   }
   temp_folder folder;
   std::string printed;

@@ -164,6 +164,12 @@ inline test_cell make_cluster(float cx, float cy, float cz, int count, uint32_t 
   return cell;
 }
 
+// Four clusters of 20 to 35 spheres around the origin.
+inline std::vector<test_cell> four_clusters(uint32_t seed) {
+  return {make_cluster(-0.2f, -0.2f, 0.0f, 25, seed), make_cluster(0.2f, -0.2f, 0.1f, 30, seed + 1),
+          make_cluster(-0.2f, 0.2f, -0.1f, 20, seed + 2), make_cluster(0.2f, 0.2f, 0.0f, 35, seed + 3)};
+}
+
 // Pinhole camera at `eye` looking along +z: unit directions, one per pixel,
 // row by row. Origins get w = 0.
 struct test_rays {

@@ -84,11 +84,6 @@ class ghost_pass_test : public ::testing::Test {
   kernel_folder folder;
 };
 
-std::vector<test_cell> four_clusters(uint32_t seed) {
-  return {make_cluster(-0.2f, -0.2f, 0.0f, 25, seed), make_cluster(0.2f, -0.2f, 0.1f, 30, seed + 1),
-          make_cluster(-0.2f, 0.2f, -0.1f, 20, seed + 2), make_cluster(0.2f, 0.2f, 0.0f, 35, seed + 3)};
-}
-
 TEST_F(ghost_pass_test, every_record_layout_adds_what_the_rays_pass_through) {
   for (uint32_t flags = 0; flags < 8; ++flags) {
     SCOPED_TRACE(flags);

@@ -73,11 +73,6 @@ class gpu_pass_test : public ::testing::Test {
   kernel_folder folder;
 };
 
-std::vector<test_cell> four_clusters(uint32_t seed) {
-  return {make_cluster(-0.2f, -0.2f, 0.0f, 25, seed), make_cluster(0.2f, -0.2f, 0.1f, 30, seed + 1),
-          make_cluster(-0.2f, 0.2f, -0.1f, 20, seed + 2), make_cluster(0.2f, 0.2f, 0.0f, 35, seed + 3)};
-}
-
 TEST_F(gpu_pass_test, nearest_hits_match_the_reference_for_every_flag_combination) {
   for (uint32_t flags : {0u, 1u, 2u, 4u, 5u, 7u}) {
     SCOPED_TRACE("flags " + std::to_string(flags));

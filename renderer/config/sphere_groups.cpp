@@ -141,6 +141,24 @@ void split_box(const float* const p[4], uint32_t* order, uint32_t first, uint32_
   split_box(p, order, mid, end, high_lo, hi, limits, in_large, scratch, small, large);
 }
 
+// Splits the n spheres (or cells) of the arrays p into parts: `order` becomes
+// their positions in part order. A large limit of 0 makes no large parts.
+void split_points(const float* const p[4], uint32_t n, split_limits limits,
+                  std::vector<uint32_t>& order, std::vector<uint32_t>& scratch, part_list& small,
+                  part_list& large) {
+  order.resize(n);
+  for (uint32_t i = 0; i < n; ++i) order[i] = i;
+  if (n == 0) return;
+  float lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = *std::min_element(p[a], p[a] + n);
+    hi[a] = *std::max_element(p[a], p[a] + n);
+  }
+  scratch.resize(2 * size_t{n});
+  split_box(p, order.data(), 0, n, lo, hi, limits, limits.large == 0, scratch.data(), small,
+            large);
+}
+
 // The bound of the spheres order[first, end): the middle of the box of their
 // centres, and a radius that encloses every sphere around it, rounded up so
 // that the float bound holds every sphere. When every sphere has the bank's
@@ -293,18 +311,10 @@ void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t 
     begin = std::max(begin, end);
     if (n == 0) continue;
     const float* const* p = cell.components();
-    cell.order.resize(n);
-    for (uint32_t i = 0; i < n; ++i) cell.order[i] = i;
-    float lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = *std::min_element(cell.p[a].begin(), cell.p[a].begin() + n);
-      hi[a] = *std::max_element(cell.p[a].begin(), cell.p[a].begin() + n);
-    }
-    cell.scratch.resize(2 * size_t{n});
     cell.small.clear();
     cell.large.clear();
-    split_box(p, cell.order.data(), 0, n, lo, hi, {small_group_spheres, large_group_spheres}, false,
-              cell.scratch.data(), cell.small, cell.large);
+    split_points(p, n, {small_group_spheres, large_group_spheres}, cell.order, cell.scratch,
+                 cell.small, cell.large);
     const uint32_t at = static_cast<uint32_t>(order.size());
     small.add(cell.small, p, cell.order.data(), at, one_radius);
     large.add(cell.large, p, cell.order.data(), at, one_radius);
@@ -330,23 +340,13 @@ void build_sphere_groups(const bank_arrays& bank, uint32_t cell_count, uint32_t 
   }
   const uint32_t places = static_cast<uint32_t>(block_order.size());
   // Positions in cell_bound, then cells, in block order.
-  std::vector<uint32_t> place_order(places);
-  for (uint32_t i = 0; i < places; ++i) place_order[i] = i;
+  std::vector<uint32_t> place_order;
   part_list block_parts, unused;
   group_table blocks;
-  if (places > 0) {
-    const float* const cp[4] = {cell_bound[0].data(), cell_bound[1].data(), cell_bound[2].data(),
-                                cell_bound[3].data()};
-    float lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-      lo[a] = *std::min_element(cell_bound[a].begin(), cell_bound[a].end());
-      hi[a] = *std::max_element(cell_bound[a].begin(), cell_bound[a].end());
-    }
-    std::vector<uint32_t> split_scratch(2 * size_t{places});
-    split_box(cp, place_order.data(), 0, places, lo, hi, {cells_per_block, 0}, true,
-              split_scratch.data(), block_parts, unused);
-    blocks.add(block_parts, cp, place_order.data(), 0, false);
-  }
+  const float* const cp[4] = {cell_bound[0].data(), cell_bound[1].data(), cell_bound[2].data(),
+                              cell_bound[3].data()};
+  split_points(cp, places, {cells_per_block, 0}, place_order, cell.scratch, block_parts, unused);
+  blocks.add(block_parts, cp, place_order.data(), 0, false);
 
   const uint32_t kept = static_cast<uint32_t>(order.size());
   const sphere_group_layout at(cell_count, small.count(), kept, large.count(), blocks.count(),
