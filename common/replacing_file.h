@@ -9,8 +9,15 @@
 
 class replacing_file {
  public:
-  // Opens the temporary file. A target that exists and is not a regular file (a
-  // device, a pipe) is written directly, since it cannot be replaced.
+  // Opens the temporary file, named ".partial-" and six random characters, beside
+  // the file to replace. A symbolic link to an existing file is followed: the
+  // file it names gets the new contents and keeps its mode and owner, and the
+  // link stays. A target that exists and is not a regular file (a device, a pipe)
+  // is written directly, since it cannot be replaced; so is an existing file in a
+  // folder that takes no new file, with a note on standard error.
+  // SIGHUP, SIGINT and SIGTERM remove the temporary files still open and then end
+  // the process as they would have (unless the program ignores them or handles
+  // them itself).
   explicit replacing_file(std::string target);
   ~replacing_file();  // discards what was not committed
   replacing_file(const replacing_file&) = delete;
@@ -25,7 +32,10 @@ class replacing_file {
   void discard();
 
  private:
-  std::string target_;
+  void forget_temporary();
+
+  std::string target_;     // the file to replace, links resolved
   std::string temporary_;  // empty when writing directly
+  int slot_ = -1;          // where the signal handler finds temporary_, -1 for none
   std::FILE* file_ = nullptr;
 };
