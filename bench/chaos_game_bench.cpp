@@ -4,12 +4,14 @@
 // loop's side by side with a plain hash-map loop: chaos_game_vs_plain_bench).
 // Usage: chaos_game_bench [ITERATIONS [SPHERE_PACKING [SCENE]]]   (default
 // 10,000,000, 200 and affine; a larger packing gives a larger map). SCENE is
-// affine (scale, rotation, translation) or variations (the same affine maps
-// behind later variations in space, on planes and drawing random numbers).
+// affine (scale, rotation, translation), variations (the same affine maps
+// behind later variations in space, on planes and drawing random numbers) or
+// paths (the same affine maps behind two path blocks that read the history).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "generator/sphere_map.h"
 #include "generator/transforms/affine_transforms.h"
 #include "generator/transforms/command_ids.h"
+#include "generator/transforms/path_transforms.h"
 #include "generator/transforms/transform_factory.h"
 #include "generator/transforms/xform.h"
 
@@ -31,6 +34,7 @@ struct refuse_all : posttransform {
 };
 
 bool with_variations = false;
+bool with_paths = false;
 
 // A transform command as the script gives it; the bench stops on a refused count.
 void add(xform& map, uint32_t id, std::vector<double> numbers, uint32_t plane = plane_none) {
@@ -56,6 +60,27 @@ void add_variations(xform& map, int i) {
   }
 }
 
+// Closes the innermost open block as the script's else or end does.
+void close_block(xform& map, bool at_else) {
+  const uint32_t n = static_cast<uint32_t>(map.transforms.size());
+  if (at_else) add_jump(map);
+  for (uint32_t i = n; i-- > 0;)
+    if (map.transforms[i]->close_path((at_else ? n + 1 : n) - i)) return;
+}
+
+// Before each map's affine part (maps tagged m0, m1, m2 and all): a block with
+// two alternatives and an else, and an empty block behind eight positions.
+void add_paths(xform& map, int i) {
+  map.tags = {"m" + std::to_string(i), "all"};
+  add_path(map, "(m0, m1)(m2,[m0, m1], m2)");
+  add_translate(map, 0.01, 0, 0);
+  close_block(map, true);
+  add_translate(map, -0.01, 0, 0);
+  close_block(map, false);
+  add_path(map, "all, all, all, all, all, all, all, all");
+  close_block(map, false);
+}
+
 void build_scene() {
   reset_model();
   const double corners[3][3] = {{1, 0, 0}, {-0.5, 0.866, 0.2}, {-0.5, -0.866, -0.2}};
@@ -64,6 +89,7 @@ void build_scene() {
     model.xform_list.push_back(std::make_unique<xform>());
     xform& map = *model.xform_list.back();
     if (with_variations) add_variations(map, i);
+    if (with_paths) add_paths(map, i);
     add_scale(map, 0.6);
     if (i == 0) add_complex_rotatex(map, angles[i]);
     if (i == 1) add_complex_rotatey(map, angles[i]);
@@ -96,8 +122,9 @@ int main(int argc, char** argv) {
   const uint64_t iterations = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
   const double packing = argc > 2 ? std::strtod(argv[2], nullptr) : 200.0;
   with_variations = argc > 3 && std::strcmp(argv[3], "variations") == 0;
-  if (argc > 3 && !with_variations && std::strcmp(argv[3], "affine") != 0) {
-    std::printf("SCENE must be affine or variations\n");
+  with_paths = argc > 3 && std::strcmp(argv[3], "paths") == 0;
+  if (argc > 3 && !with_variations && !with_paths && std::strcmp(argv[3], "affine") != 0) {
+    std::printf("SCENE must be affine, variations or paths\n");
     return 1;
   }
   define_builtin_parameters(0);
@@ -111,8 +138,10 @@ int main(int argc, char** argv) {
   const double spheres = sphere_map.sphere_count;
 
   std::printf("scene: 3 %s maps (%sscale 0.6, rotation, translation), sphere_packing %g\n",
-              with_variations ? "variation" : "affine",
-              with_variations ? "julian, blob xy / pie xz, radial_blur xy / elliptic yz, rings2 xz, then " : "",
+              with_variations ? "variation" : with_paths ? "path" : "affine",
+              with_variations ? "julian, blob xy / pie xz, radial_blur xy / elliptic yz, rings2 xz, then "
+              : with_paths    ? "two path blocks, then "
+                              : "",
               packing);
   std::printf("recorded iterations:                %llu (+ %g warm-up)\n",
               static_cast<unsigned long long>(iterations), get_parameter_number("init_iterations"));

@@ -90,3 +90,29 @@ TEST(LargeInput, ExhaustedMemoryIsReportedPlainly) {
   EXPECT_EQ(r.output.rfind("Out of memory", 0), 0u) << r.output.substr(0, 300);
   EXPECT_NE(r.output.find("needs more memory than this machine can give"), std::string::npos);
 }
+
+// 200 maps share a tag and each holds a path of 20,001 positions naming it (a
+// 40 KB script): the compiled patterns fit in 1 GB of address space. The run is
+// too short to fill the history, so the path never matches and the bank is the
+// one of the same maps running only the else block.
+TEST(LargeInput, LongPathsOnManyMapsFitInMemory) {
+  temp_folder folder;
+  std::string maps;
+  for (int i = 0; i < 200; ++i) maps += "xform\ntag t\nscale 0.5\ntranslate " + std::to_string(i % 3) + ", 0, 0\n";
+  std::string pattern = "t";
+  for (int i = 1; i < 20001; ++i) pattern += ",t";
+  write_text_file(folder.file("s.ifs"), maps + "ifs\npath " + pattern + "\ntranslate 0, 0, 1\nelse\n" +
+                                            "translate 0, 1, 0\nend\n");
+  write_text_file(folder.file("reference.ifs"), maps + "ifs\ntranslate 0, 1, 0\n");
+  write_text_file(folder.file("scene.txt"), "");
+  const run_result r = run_in_memory("1000000000", {"bankv3", "s.ifs", "o.bank", "scene.txt", "2000", "0", "1", "0"},
+                                     folder.path());
+  ASSERT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+  const run_result reference =
+      run_program(IFS_GENERATE_PATH, {"bankv3", "reference.ifs", "reference.bank", "scene.txt", "2000", "0", "1", "0"},
+                  folder.path());
+  ASSERT_EQ(reference.exit_code, 0) << reference.output.substr(0, 300);
+  const std::string bank = read_file(folder.file("o.bank"));
+  EXPECT_FALSE(bank.empty());
+  EXPECT_EQ(bank, read_file(folder.file("reference.bank")));
+}

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "generator/transforms/path_pattern.h"
 
@@ -19,16 +20,31 @@ xform_ptr_list tagged_maps() {
   return maps;
 }
 
+// A compiled pattern written out: alternatives of positions of map indices.
+using pattern_sets = std::vector<std::vector<std::vector<uint32_t>>>;
+
+pattern_sets sets_of(const path_pattern& compiled) {
+  pattern_sets out;
+  for (const path_span& alternative : compiled.alternatives) {
+    out.emplace_back();
+    for (uint32_t k = 0; k < alternative.count; ++k) {
+      const path_span set = compiled.alternative_positions(alternative)[k];
+      out.back().emplace_back(compiled.set_indices(set), compiled.set_indices(set) + set.count);
+    }
+  }
+  return out;
+}
+
 struct pattern_case {
   std::string text;
-  path_pattern expected;
+  pattern_sets expected;
 };
 
 }  // namespace
 
 TEST(PathPattern, TextsCompileToAlternativesOfIndexSets) {
   const xform_ptr_list maps = tagged_maps();
-  const path_position a = {0, 2, 3}, b = {1}, any = {};
+  const std::vector<uint32_t> a = {0, 2, 3}, b = {1}, any = {};
   const pattern_case cases[] = {
       {"a", {{a}}},
       {"a, b", {{a, b}}},
@@ -51,13 +67,15 @@ TEST(PathPattern, TextsCompileToAlternativesOfIndexSets) {
       {"(c,[a b, b])", {{{3}, b}}},
       // A blank after a comma starts a word, so a bracket after it ends the sequence.
       {"a, [b]", {{a, any}}},
+      // Repeated words and lists: each position keeps its own order.
+      {"[a, b],[b, a],a,[a],[b,a,b],b", {{{0, 2, 3, 1}, {1, 0, 2, 3}, a, a, {1, 0, 2, 3}, b}}},
   };
   for (const pattern_case& c : cases) {
     path_pattern compiled;
     std::string error;
     EXPECT_TRUE(compile_path_pattern(compiled, c.text, maps, error)) << "'" << c.text << "': " << error;
     EXPECT_EQ(error, "");
-    EXPECT_EQ(compiled, c.expected) << "'" << c.text << "'";
+    EXPECT_EQ(sets_of(compiled), c.expected) << "'" << c.text << "'";
   }
 }
 
@@ -80,7 +98,7 @@ TEST(PathPattern, UnclosedGroupsAndBracketsFail) {
     std::string error;
     EXPECT_FALSE(compile_path_pattern(compiled, c.text, maps, error)) << c.text;
     EXPECT_EQ(error, c.message) << c.text;
-    EXPECT_EQ(compiled.size(), c.alternatives_kept) << c.text;
+    EXPECT_EQ(compiled.alternatives.size(), c.alternatives_kept) << c.text;
   }
 }
 
@@ -90,5 +108,5 @@ TEST(PathPattern, CompilingAppendsToWhatIsThere) {
   std::string error;
   ASSERT_TRUE(compile_path_pattern(compiled, "a", maps, error));
   ASSERT_TRUE(compile_path_pattern(compiled, "(b)(b)", maps, error));
-  EXPECT_EQ(compiled, (path_pattern{{{0, 2, 3}}, {{1}}, {{1}}}));
+  EXPECT_EQ(sets_of(compiled), (pattern_sets{{{0, 2, 3}}, {{1}}, {{1}}}));
 }

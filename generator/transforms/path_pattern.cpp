@@ -1,6 +1,9 @@
 #include "generator/transforms/path_pattern.h"
 
 #include <algorithm>
+#include <limits>
+#include <new>
+#include <unordered_map>
 
 #include "common/text_utils.h"
 
@@ -8,11 +11,22 @@ namespace {
 
 enum class pattern_char { open, close, comma, bracket_open, bracket_close, space, word, end };
 
+// The tables address their entries by u32; a pattern that outgrows them could
+// not be held anyway.
+uint32_t table_offset(std::size_t size) {
+  if (size > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  return static_cast<uint32_t>(size);
+}
+
 struct pattern_reader {
   const std::string& text;
   const xform_ptr_list& maps;
+  path_pattern& pattern;
   std::string& error_text;
   std::size_t position = 0;
+  // The sets stored by this compile, by the words that made them joined with
+  // commas (which no word holds): a pattern that repeats a word keeps one set.
+  std::unordered_map<std::string, path_span> stored_sets = {};
 
   pattern_char peek_pattern_char() const {
     if (position >= text.size()) return pattern_char::end;
@@ -36,28 +50,51 @@ struct pattern_reader {
     return c == pattern_char::word || c == pattern_char::space;
   }
 
-  // Adds the maps that carry the word (blanks inside it kept, around it trimmed).
-  void read_pattern_word(path_position& set) {
+  // Adds the word (blanks inside it kept, around it trimmed) to those of a position.
+  void read_pattern_word(std::vector<std::string>& words) {
     const std::size_t start = position;
     while (at_word()) ++position;
     std::string word = text.substr(start, position - start);
     trim_left(trim_right(word));
-    if (word.empty()) return;
-    for (std::size_t i = 0; i < maps.size(); ++i) {
-      const uint32_t index = static_cast<uint32_t>(i);
-      if (is_listed(maps[i]->tags, word) && std::find(set.begin(), set.end(), index) == set.end())
-        set.push_back(index);
-    }
+    if (!word.empty()) words.push_back(std::move(word));
   }
 
-  bool read_pattern_element(path_alternative& sequence) {
-    path_position set;
+  // The set of the maps that carry one of the words, in the order of the words
+  // and then of the maps, without repeats.
+  path_span set_of(const std::vector<std::string>& words) {
+    std::string key;
+    for (std::size_t i = 0; i < words.size(); ++i) key += (i ? "," : "") + words[i];
+    if (const auto found = stored_sets.find(key); found != stored_sets.end()) return found->second;
+    std::vector<uint32_t>& indices = pattern.map_indices;
+    path_span set;
+    if (words.size() == 1) {
+      set.first = table_offset(indices.size());
+      for (std::size_t i = 0; i < maps.size(); ++i)
+        if (is_listed(maps[i]->tags, words[0])) indices.push_back(static_cast<uint32_t>(i));
+    } else {
+      std::vector<path_span> parts;
+      for (const std::string& word : words) parts.push_back(set_of({word}));
+      set.first = table_offset(indices.size());
+      for (const path_span& part : parts)
+        for (uint32_t i = 0; i < part.count; ++i) {
+          const uint32_t index = indices[part.first + i];
+          if (std::find(indices.begin() + set.first, indices.end(), index) == indices.end())
+            indices.push_back(index);
+        }
+    }
+    set.count = table_offset(indices.size()) - set.first;
+    stored_sets.emplace(std::move(key), set);
+    return set;
+  }
+
+  bool read_pattern_element() {
+    std::vector<std::string> words;
     if (at_word()) {
-      read_pattern_word(set);
+      read_pattern_word(words);
     } else if (peek_pattern_char() == pattern_char::bracket_open) {
       next_pattern_char();
       for (;;) {
-        if (at_word()) read_pattern_word(set);
+        if (at_word()) read_pattern_word(words);
         else if (peek_pattern_char() == pattern_char::comma) next_pattern_char();
         else break;
       }
@@ -67,18 +104,23 @@ struct pattern_reader {
       }
       next_pattern_char();
     }
-    sequence.push_back(std::move(set));
+    pattern.positions.push_back(set_of(words));
     return true;
   }
 
-  bool read_pattern_sequence(path_pattern& pattern) {
-    path_alternative sequence;
-    if (!read_pattern_element(sequence)) return false;
-    while (peek_pattern_char() == pattern_char::comma) {
+  bool read_pattern_sequence() {
+    const path_span sequence_start{table_offset(pattern.positions.size()), 0};
+    bool read = read_pattern_element();
+    while (read && peek_pattern_char() == pattern_char::comma) {
       next_pattern_char();
-      if (!read_pattern_element(sequence)) return false;
+      read = read_pattern_element();
     }
-    pattern.push_back(std::move(sequence));
+    if (!read) {
+      // The positions of a sequence that failed belong to no alternative.
+      pattern.positions.resize(sequence_start.first);
+      return false;
+    }
+    pattern.alternatives.push_back({sequence_start.first, table_offset(pattern.positions.size()) - sequence_start.first});
     return true;
   }
 };
@@ -87,11 +129,11 @@ struct pattern_reader {
 
 bool compile_path_pattern(path_pattern& pattern, const std::string& text, const xform_ptr_list& maps,
                           std::string& error_text) {
-  pattern_reader reader{text, maps, error_text};
-  if (reader.peek_pattern_char() != pattern_char::open) return reader.read_pattern_sequence(pattern);
+  pattern_reader reader{text, maps, pattern, error_text};
+  if (reader.peek_pattern_char() != pattern_char::open) return reader.read_pattern_sequence();
   for (;;) {
     reader.next_pattern_char();  // the "(" of the group
-    if (!reader.read_pattern_sequence(pattern)) return false;
+    if (!reader.read_pattern_sequence()) return false;
     if (reader.next_pattern_char() != pattern_char::close) {
       error_text = "Error ')' expected.";
       return false;
