@@ -1,6 +1,5 @@
 #include "generator/point_list.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -25,13 +24,14 @@ const point_layout layouts[] = {
 };
 
 // A number at the start of the field; a field without one, or whose value is
-// out of range or not finite, is bad.
+// beyond the double range or not finite, is bad. A value too small for a normal
+// double is still a number (subnormal, or 0 below that), though strtod reports
+// it as out of range as well.
 bool read_field(const std::string& field, double& value) {
   const char* start = field.c_str();
   char* end = nullptr;
-  errno = 0;
   value = std::strtod(start, &end);
-  return end != start && errno != ERANGE && std::isfinite(value);
+  return end != start && std::isfinite(value);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/parameter_table.h"
+#include "common/text_utils.h"
 #include "generator/bank_export.h"
 #include "generator/generator_modes.h"
 #include "generator/generator_settings.h"
@@ -36,13 +37,20 @@ bool import_xyz() {
   point.blue = start_color.blue;
   point.draw = true;
 
-  std::string line;
-  while (std::getline(in, line)) {
-    const point_line parsed = parse_point_line(line);
-    if (parsed.bad)
-      std::cout << line << "\n";
-    else if (apply_point_line(parsed, point))
-      insert_sample(point, 0);
+  std::string text;
+  while (std::getline(in, text)) {
+    // A CR ends a line too (CR LF gives an empty line after it, which adds
+    // nothing), as in scripts: lists written on other systems read the same.
+    for (std::size_t start = 0; start != std::string::npos;) {
+      const std::size_t end = text.find_first_of(line_end_chars, start);
+      const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+      start = end == std::string::npos ? end : end + 1;
+      const point_line parsed = parse_point_line(line);
+      if (parsed.bad)
+        std::cout << line << "\n";
+      else if (apply_point_line(parsed, point))
+        insert_sample(point, 0);
+    }
   }
   if (in.bad()) {
     std::cout << "Error reading file " << settings.input_file << "\n";

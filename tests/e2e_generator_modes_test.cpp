@@ -177,6 +177,36 @@ TEST(XyzMode, SlicesKeepTheirOwnCells) {
   EXPECT_EQ(total, 41u);
 }
 
+// Lists written on other systems: CR LF and a lone CR end lines like LF.
+TEST(XyzMode, CrLfAndLoneCrEndLines) {
+  temp_folder folder;
+  write_text_file(folder.file("points.txt"),
+                  "1 2 3 \r\n"      // a blank before the line end
+                  "7,8,9,\r\n"      // a separator before the line end
+                  "\r\n"            // an empty line: silent
+                  "1 2 abc\r\n"     // echoed without its CR
+                  "4 4 4 0.5\r"     // a lone CR ends the line
+                  "5 5 5\r"
+                  "6,6,6\r\n"
+                  "0 0 9 0.25\r\n");
+  const run_result r = run_program(IFS_GENERATE_PATH, {"xyz", "points.txt", "p.bank", "", "0", "1"}, folder.path());
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "1 2 abc\n");
+  const auto bank = test_bank_reader::read_bank(folder.file("p.bank"));
+  ASSERT_TRUE(bank.ok) << bank.problem;
+  const struct { double x, y, z, radius; } expected[] = {
+      {1, 2, 3, 0.01}, {7, 8, 9, 0.01}, {4, 4, 4, 0.5}, {5, 5, 5, 0.5}, {6, 6, 6, 0.5}, {0, 0, 9, 0.25},
+  };
+  ASSERT_EQ(bank.sphere_count, std::size(expected));
+  for (const auto& e : expected) {
+    const auto found = std::find_if(bank.spheres.begin(), bank.spheres.end(), [&](const auto& s) {
+      return std::fabs(s.x - e.x) < 0.003 && std::fabs(s.y - e.y) < 0.003 && std::fabs(s.z - e.z) < 0.003;
+    });
+    ASSERT_NE(found, bank.spheres.end()) << e.x << " " << e.y << " " << e.z;
+    EXPECT_NEAR(found->radius, e.radius, 0.0005) << e.x;
+  }
+}
+
 TEST(XyzMode, ListsThatCannotBeReadAndOtherFailuresEndWith255) {
   temp_folder folder;
   std::filesystem::create_directory(folder.file("folder"));

@@ -102,9 +102,13 @@ TEST_F(model_run, ModelThatCannotBeLoadedEndsTheRun) {
   write_text_file(folder.file("bad.ply"),
                   "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
                   "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 7\n");
+  std::filesystem::create_directory(folder.file("adir.ply"));
+  write_text_file(folder.file("text.ply"), "a text file\n");
   struct { const char* script; const char* reason; const char* message; } cases[] = {
       {"xform\nmodel bad\n", "outside the vertex list", "Error loading model bad"},
-      {"xform\nmodel missing, 2\n", "", "Error loading model missing"},
+      {"xform\nmodel missing, 2\n", "No such file or directory", "Error loading model missing"},
+      {"xform\nmodel adir\n", "Is a directory", "Error loading model adir"},
+      {"xform\nmodel text\n", "not a PLY file", "Error loading model text"},
   };
   for (const auto& c : cases) {
     const run_result r = run(c.script, "never.bank");

@@ -2,13 +2,21 @@
 // three formats against each other, sampling, and a table of damaged files.
 // This program is also built with AddressSanitizer and UndefinedBehaviorSanitizer
 // (see tests/CMakeLists.txt), so it links only the reader and the transform.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "common/random.h"
 #include "generator/ply/ply_reader.h"
@@ -73,6 +81,83 @@ std::string load_error(const std::string& content, std::string& stderr_text) {
   stderr_text = testing::internal::GetCapturedStderr();
   return error;
 }
+
+// Loads the model of that name (the file already in place), capturing standard
+// error; "" when it loaded.
+std::string load_error_of(const temp_folder& folder, const std::string& name, std::string& stderr_text) {
+  testing::internal::CaptureStderr();
+  std::string error;
+  try {
+    tf_model_ply model(folder.file(name), 1.0);
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    const std::string prefix = "Error loading model ";
+    if (error == prefix + folder.file(name)) error = prefix + name;
+  }
+  stderr_text = testing::internal::GetCapturedStderr();
+  return error;
+}
+
+// A named pipe that another thread writes `content` into while the test reads
+// it. A reader that stops early costs the writer only a failed write.
+class fifo_feeder {
+ public:
+  fifo_feeder(const std::string& path, const std::string& content) : path_(path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    writer_ = std::thread([this, content] {
+      sigset_t pipe_signal;
+      sigemptyset(&pipe_signal);
+      sigaddset(&pipe_signal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);  // a closed reader gives EPIPE, not the signal
+      const int fd = ::open(path_.c_str(), O_WRONLY);
+      if (fd < 0) return;
+      for (size_t done = 0; done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      ::close(fd);
+    });
+  }
+  ~fifo_feeder() {
+    // Frees a writer still waiting for a reader that never came.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    writer_.join();
+  }
+  fifo_feeder(const fifo_feeder&) = delete;
+  fifo_feeder& operator=(const fifo_feeder&) = delete;
+
+ private:
+  std::string path_;
+  std::thread writer_;
+};
+
+// Keeps this process's address space below `bytes` while it lives (not under
+// AddressSanitizer, which reserves far more than that for itself).
+class address_space_limit {
+ public:
+  explicit address_space_limit(rlim_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+    getrlimit(RLIMIT_AS, &old_);
+    rlimit lowered = old_;
+    if (lowered.rlim_cur == RLIM_INFINITY || lowered.rlim_cur > bytes) lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_AS, &lowered);
+#else
+    (void)bytes;
+#endif
+  }
+  ~address_space_limit() {
+#if !defined(__SANITIZE_ADDRESS__)
+    setrlimit(RLIMIT_AS, &old_);
+#endif
+  }
+  address_space_limit(const address_space_limit&) = delete;
+  address_space_limit& operator=(const address_space_limit&) = delete;
+
+ private:
+  rlimit old_{};
+};
 
 std::string binary_floats(std::initializer_list<float> values) {
   std::string bytes;
@@ -296,10 +381,11 @@ TEST(model_transform, DamagedFilesAreRejected) {
   std::string long_list = "300";
   for (int k = 0; k < 300; ++k) long_list += " 0";
   struct { const char* what; std::string content; const char* reason; } cases[] = {
-      {"not a PLY file", "plx\nformat ascii 1.0\n", ""},
-      {"empty file", "", ""},
-      {"unknown format", "ply\nformat ascii2 1.0\n" + vertices3 + faces1 + "end_header\n", ""},
-      {"format line too short", "ply\nformat ascii\n" + vertices3 + "end_header\n", ""},
+      {"not a PLY file", "plx\nformat ascii 1.0\n", "ply_read_header: not a PLY file"},
+      {"empty file", "", "ply_read_header: not a PLY file"},
+      {"unknown format", "ply\nformat ascii2 1.0\n" + vertices3 + faces1 + "end_header\n",
+       "ply_read_header: bad format line"},
+      {"format line too short", "ply\nformat ascii\n" + vertices3 + "end_header\n", "ply_read_header: bad format line"},
       {"no format line", "ply\n" + vertices3 + faces1 + "end_header\n" + vertex_body + "3 0 1 2\n",
        "no format line"},
       {"count overflows", ascii + "element vertex 99999999999999999999\nproperty float x\nend_header\n",
@@ -417,4 +503,127 @@ TEST(model_transform, MissingFileIsRejected) {
       },
       std::runtime_error);
   testing::internal::GetCapturedStderr();
+}
+
+// What cannot be read as a file says why, and still ends in the one message.
+TEST(model_transform, FilesThatCannotBeReadSayWhy) {
+  struct { const char* what; void (*make)(const std::string& path); const char* reason; } cases[] = {
+      {"missing file", [](const std::string&) {}, "No such file or directory"},
+      {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    temp_folder folder;
+    c.make(folder.file("m.ply"));
+    std::string messages;
+    EXPECT_EQ(load_error_of(folder, "m", messages), "Error loading model m") << c.what;
+    EXPECT_NE(messages.find(c.reason), std::string::npos) << c.what << ": " << messages;
+  }
+}
+
+// Once the vertices and faces are in, what follows them is not read: damage
+// there does not cost the model.
+TEST(model_transform, ElementsAfterVerticesAndFacesAreNotRead) {
+  const std::string head = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                           "property float z\nelement face 1\nproperty list uchar int vertex_indices\n";
+  const std::string body = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+  const std::string binary_head = "ply\nformat binary_little_endian 1.0\nelement face 1\n"
+                                  "property list uchar int vertex_indices\nelement vertex 3\nproperty float x\n"
+                                  "property float y\nproperty float z\n";
+  const std::string binary_body =
+      std::string("\x03", 1) + binary_ints({0, 1, 2}) + binary_floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  struct { const char* what; std::string content; } cases[] = {
+      {"more instances than the file holds", head + "element edge 1000\nproperty int a\nend_header\n" + body},
+      {"cut short", head + "element edge 2\nproperty int a\nproperty int b\nend_header\n" + body + "1\n"},
+      {"unknown type word", head + "element edge 1\nproperty int32 a\nend_header\n" + body + "1\n"},
+      {"line too long", head + "element edge 1\nproperty int a\nend_header\n" + body + std::string(5000, '1') +
+                            "\n"},
+      {"binary, faces first", binary_head + "element edge 1000\nproperty double a\nend_header\n" + binary_body},
+  };
+  for (const auto& c : cases) {
+    temp_folder folder;
+    write_text_file(folder.file("m.ply"), c.content);
+    testing::internal::CaptureStderr();
+    try {
+      tf_model_ply model(folder.file("m"), 1.0);
+      EXPECT_EQ(model.vertex_count, 3) << c.what;
+      ASSERT_EQ(model.face_count, 1) << c.what;
+      EXPECT_EQ(model.vertices[1].x, 1.0f) << c.what;
+      EXPECT_EQ(model.vertices[2].y, 1.0f) << c.what;
+      EXPECT_EQ(model.vertex_indices, (std::vector<int32_t>{0, 1, 2})) << c.what;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.what << ": " << e.what();
+    }
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, "tf_model_ply test 0\nWarning:  Can't find property 'intensity' in element 'face'\n")
+        << c.what;
+  }
+}
+
+// A model read from a named pipe, whose length nobody knows beforehand: a good
+// file loads; a count the pipe never fills fails when the data ends, having
+// allocated no more than what came (checked under a bound on the address space).
+TEST(model_transform, ModelsFromANamedPipe) {
+  const std::string huge_count =
+      "ply\nformat ascii 1.0\nelement vertex 2000000000\nproperty float x\nproperty float y\nproperty float z\n"
+      "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+  struct { const char* what; std::string content; const char* reason; } cases[] = {
+      {"ASCII", read_file(fixtures + "pyramid_ascii.ply"), ""},
+      {"binary big-endian", read_file(fixtures + "pyramid_binary_be.ply"), ""},
+      {"trailing data not read", read_file(fixtures + "pyramid_binary_le.ply") + std::string(1 << 20, 'x'), ""},
+      {"vertex count in the billions", huge_count, "ply_get_element: unexpected end of file"},
+  };
+  const address_space_limit limit(rlim_t{4} << 30);
+  for (const auto& c : cases) {
+    temp_folder folder;
+    fifo_feeder feeder(folder.file("m.ply"), c.content);
+    std::string messages;
+    testing::internal::CaptureStderr();
+    try {
+      tf_model_ply model(folder.file("m"), 1.0);
+      messages = testing::internal::GetCapturedStderr();
+      EXPECT_STREQ(c.reason, "") << c.what;
+      ASSERT_EQ(model.vertex_count, 5) << c.what;
+      ASSERT_EQ(model.face_count, 6) << c.what;
+      for (int v = 0; v < 5; ++v) {
+        EXPECT_EQ(model.vertices[v].x, pyramid_vertices[v][0]) << c.what;
+        EXPECT_EQ(model.vertices[v].z, pyramid_vertices[v][2]) << c.what;
+      }
+      for (int f = 0; f < 6; ++f)
+        for (int k = 0; k < 3; ++k)
+          EXPECT_EQ(model.vertex_indices[model.faces[f].first_index + k], pyramid_faces[f][k]) << c.what;
+    } catch (const std::exception& e) {
+      messages = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(std::string(e.what()), "Error loading model " + folder.file("m")) << c.what;
+      EXPECT_STRNE(c.reason, "") << c.what << ": " << messages;
+    }
+    EXPECT_NE(messages.find(c.reason), std::string::npos) << c.what << ": " << messages;
+  }
+}
+
+// The reader's own list arrays from a pipe: a count of two billion items that
+// never come allocates only what came before the data ended.
+TEST(ply_reader, ListCountFromANamedPipeAllocatesOnlyWhatCame) {
+  temp_folder folder;
+  fifo_feeder feeder(folder.file("l.ply"),
+                     "ply\nformat binary_little_endian 1.0\nelement l 1\nproperty list int int items\nend_header\n" +
+                         binary_ints({2147483647, 1, 2, 3}));
+  const address_space_limit limit(rlim_t{4} << 30);
+  std::ifstream in(folder.file("l.ply"), std::ios::binary);
+  std::vector<std::string> names;
+  testing::internal::CaptureStderr();
+  const auto ply = ply_read_header(in, names);
+  struct { int32_t count; int32_t* items; } r{0, nullptr};
+  bool read = true;
+  if (ply) {
+    EXPECT_TRUE(ply_select_property(*ply, "l", {"items", ply_int, offsetof(decltype(r), items), 1, ply_int,
+                                                offsetof(decltype(r), count)}));
+    read = ply_get_element(*ply, {reinterpret_cast<std::byte*>(&r), sizeof r});
+  }
+  const std::string messages = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ply) << messages;
+  EXPECT_FALSE(read);
+  EXPECT_EQ(messages, "ply_get_element: unexpected end of file\n");
+  ASSERT_NE(r.items, nullptr);
+  EXPECT_EQ(r.items[2], 3);
+  std::free(r.items);
 }

@@ -21,6 +21,8 @@ TEST(PointList, FieldsSeparatorsAndBadFields) {
       {"1 inf 3", 3, true, {1}},
       {"1 2 -infinity", 3, true, {1, 2}},
       {"1 2 1e400", 3, true, {1, 2}},     // beyond the double range
+      {"1e-310 -4.9e-324 1", 3, false, {1e-310, -4.9e-324, 1}},  // subnormal numbers are numbers
+      {"1e-400 2 3", 3, false, {0, 2, 3}},                       // below the smallest one: zero
       {"1 2 3 4 5 6 7 8 9", 9, false, {1, 2, 3, 4, 5, 6, 7}},
   };
   for (const auto& c : cases) {

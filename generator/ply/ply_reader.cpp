@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ios>
 #include <limits>
 #include <string_view>
 
@@ -240,6 +241,10 @@ unsigned char* field_at(std::span<std::byte> record, int32_t offset) {
   return reinterpret_cast<unsigned char*>(record.data()) + offset;
 }
 
+// Items of a list from a stream of unknown length that get room before any has
+// arrived.
+constexpr int64_t first_list_block = 1024;
+
 // Where the items of one instance come from: the words of an ASCII line, or the
 // binary stream.
 class item_source {
@@ -273,10 +278,13 @@ class item_source {
     return true;
   }
 
-  // Whether `count` more items of the type can still come.
-  bool can_hold(int64_t count, int32_t type) const {
-    if (file_.format == ply_ascii) return count <= static_cast<int64_t>(line_.words.size() - word_);
-    return count <= file_.body_bytes_left / static_cast<int64_t>(ply_type_size(type));
+  // How many more items of the type can still come: the words left on the
+  // line, or what the rest of the body holds; -1 when the stream's length is
+  // unknown.
+  int64_t room_for(int32_t type) const {
+    if (file_.format == ply_ascii) return static_cast<int64_t>(line_.words.size() - word_);
+    if (!file_.body_size_known) return -1;
+    return std::max<int64_t>(file_.body_bytes_left, 0) / static_cast<int64_t>(ply_type_size(type));
   }
 
  private:
@@ -317,7 +325,8 @@ bool read_instance(ply_file& file, const ply_element& element, std::span<std::by
       return false;
     }
     if (!valid_type(prop.external_type)) return source.next(prop.external_type, item);  // reports the bad type
-    if (!source.can_hold(count, prop.external_type)) {
+    const int64_t room = source.room_for(prop.external_type);
+    if (room >= 0 && count > room) {
       std::fputs("ply_get_element: unexpected end of file\n", stderr);
       return false;
     }
@@ -327,10 +336,13 @@ bool read_instance(ply_file& file, const ply_element& element, std::span<std::by
     }
     unsigned char* items = nullptr;
     const std::size_t item_size = ply_type_size(prop.internal_type);
+    // Room for every item at once when the rest is known to hold them; from a
+    // stream of unknown length, room that doubles as the items arrive.
+    int64_t capacity = room >= 0 ? count : std::min<int64_t>(count, first_list_block);
     if (keep) {
       store_item(field_at(record, prop.count_offset), prop.count_internal_type, item);
       if (count > 0) {
-        items = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(count) * item_size));
+        items = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(capacity) * item_size));
         if (!items) {
           std::fprintf(stderr, "Memory allocation bombed on line %d in %s\n", 1, "plyfile");
           return false;
@@ -340,6 +352,16 @@ bool read_instance(ply_file& file, const ply_element& element, std::span<std::by
       std::memcpy(field_at(record, prop.offset), &items, sizeof items);
     }
     for (int64_t k = 0; k < count; ++k) {
+      if (items && k == capacity) {
+        capacity = std::min(count, 2 * capacity);
+        void* grown = std::realloc(items, static_cast<std::size_t>(capacity) * item_size);
+        if (!grown) {
+          std::fprintf(stderr, "Memory allocation bombed on line %d in %s\n", 2, "plyfile");
+          return false;
+        }
+        items = static_cast<unsigned char*>(grown);
+        std::memcpy(field_at(record, prop.offset), &items, sizeof items);
+      }
       if (!source.next(prop.external_type, item)) return false;
       if (items) store_item(items + static_cast<std::size_t>(k) * item_size, prop.internal_type, item);
     }
@@ -381,11 +403,11 @@ bool read_header_lines(ply_file& file) {
     const std::string_view first = line.words[0];
     const std::size_t n = line.words.size();
     if (first == "format") {
-      if (n != 3) return false;
+      if (n != 3) return header_error("bad format line");
       if (line.words[1] == "ascii") file.format = ply_ascii;
       else if (line.words[1] == "binary_big_endian") file.format = ply_binary_big_endian;
       else if (line.words[1] == "binary_little_endian") file.format = ply_binary_little_endian;
-      else return false;
+      else return header_error("bad format line");
       file.version = to_f32(parse_number(line.words[2]));
     } else if (first == "element") {
       if (n < 3) return header_error("element line with too few words");
@@ -417,6 +439,47 @@ bool read_header_lines(ply_file& file) {
   }
 }
 
+// The reader takes its bytes from the stream buffer itself, so a read that fails
+// (a folder opened as a file, a disk error) arrives as the buffer's exception
+// instead of as a failed stream. It fails the read like a damaged file.
+void report_read_error(const std::ios_base::failure& e) {
+  std::fprintf(stderr, "plyfile: error reading the file: %s\n", e.code().message().c_str());
+}
+
+std::unique_ptr<ply_file> read_header(std::istream& stream, std::vector<std::string>& element_names) {
+  auto file = std::make_unique<ply_file>();
+  file->stream = &stream;
+  word_line line;
+  if (read_words(stream, line) != line_result::line || line.words.empty() || line.words[0] != "ply") {
+    header_error("not a PLY file");
+    return nullptr;
+  }
+  if (!read_header_lines(*file)) return nullptr;
+  if (file->format == 0 && !file->elements.empty()) {
+    header_error("no format line");
+    return nullptr;
+  }
+
+  // The body's length, when the stream can tell it (a pipe cannot), bounds the
+  // counts that callers size arrays by (ply_element_room).
+  const std::istream::pos_type body_start = stream.tellg();
+  if (body_start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
+    const std::istream::pos_type body_end = stream.tellg();
+    if (!stream.seekg(body_start)) {
+      header_error("the body cannot be found again after measuring it");
+      return nullptr;
+    }
+    if (body_end != std::istream::pos_type(-1) && body_end >= body_start) {
+      file->body_size_known = true;
+      file->body_bytes = static_cast<int64_t>(body_end - body_start);
+      file->body_bytes_left = file->body_bytes;
+    }
+  }
+  stream.clear();
+  for (const ply_element& e : file->elements) element_names.push_back(e.name);
+  return file;
+}
+
 }  // namespace
 
 std::size_t ply_type_size(int32_t type) {
@@ -430,37 +493,12 @@ std::size_t ply_type_size(int32_t type) {
 }
 
 std::unique_ptr<ply_file> ply_read_header(std::istream& stream, std::vector<std::string>& element_names) {
-  auto file = std::make_unique<ply_file>();
-  file->stream = &stream;
-  word_line line;
-  if (read_words(stream, line) != line_result::line || line.words.empty() || line.words[0] != "ply") return nullptr;
-  if (!read_header_lines(*file)) return nullptr;
-  if (file->format == 0 && !file->elements.empty()) {
-    header_error("no format line");
+  try {
+    return read_header(stream, element_names);
+  } catch (const std::ios_base::failure& e) {
+    report_read_error(e);
     return nullptr;
   }
-
-  // The body must be able to hold every instance announced, before anyone sizes
-  // an array by these counts.
-  const std::istream::pos_type body_start = stream.tellg();
-  int64_t body_bytes = std::numeric_limits<int64_t>::max();
-  if (body_start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
-    body_bytes = static_cast<int64_t>(stream.tellg() - body_start);
-    stream.seekg(body_start);
-  }
-  stream.clear();
-  int64_t needed = 0;
-  for (const ply_element& e : file->elements) {
-    needed += static_cast<int64_t>(e.count) * min_instance_bytes(e, file->format);
-    // A last ASCII line may lack its line end.
-    if (needed > body_bytes + 1) {
-      header_error("element counts exceed what the file holds");
-      return nullptr;
-    }
-  }
-  file->body_bytes_left = body_bytes;
-  for (const ply_element& e : file->elements) element_names.push_back(e.name);
-  return file;
 }
 
 bool ply_element_description(const ply_file& file, const std::string& element_name, int32_t& instance_count,
@@ -469,6 +507,33 @@ bool ply_element_description(const ply_file& file, const std::string& element_na
   if (!element) return false;
   instance_count = element->count;
   property_count = static_cast<int32_t>(element->properties.size());
+  return true;
+}
+
+bool ply_element_room(const ply_file& file, const std::string& element_name, int32_t& room) {
+  std::size_t index = 0;
+  if (!find_element(file, element_name, &index)) {
+    std::fprintf(stderr, "Warning:  Can't find element '%s'\n", element_name.c_str());
+    return false;
+  }
+  room = 0;
+  if (!file.body_size_known) return true;
+  // This element and every one before it take at least their fewest bytes each;
+  // a last ASCII line may lack its line end.
+  int64_t budget = file.body_bytes + 1;
+  for (std::size_t e = 0; e <= index; ++e) {
+    const ply_element& element = file.elements[e];
+    const int64_t per_instance = min_instance_bytes(element, file.format);
+    if (per_instance == 0) continue;
+    if (element.count > budget / per_instance) {
+      std::fprintf(stderr, "ply_element_room: element counts exceed what the file holds ('%s')\n",
+                   element_name.c_str());
+      return false;
+    }
+    budget -= element.count * per_instance;
+  }
+  // Instances without bytes: nothing in the file vouches for them.
+  if (min_instance_bytes(file.elements[index], file.format) > 0) room = file.elements[index].count;
   return true;
 }
 
@@ -519,7 +584,12 @@ bool ply_get_element(ply_file& file, std::span<std::byte> record) {
       return false;
     }
   }
-  return read_instance(file, element, record, true);
+  try {
+    return read_instance(file, element, record, true);
+  } catch (const std::ios_base::failure& e) {
+    report_read_error(e);
+    return false;
+  }
 }
 
 bool ply_skip_element(ply_file& file, const std::string& element_name) {
@@ -527,7 +597,12 @@ bool ply_skip_element(ply_file& file, const std::string& element_name) {
   if (!element) return false;
   // Binary instances without properties take no bytes, however many there are.
   if (file.format != ply_ascii && element->properties.empty()) return true;
-  for (int32_t k = 0; k < element->count; ++k)
-    if (!read_instance(file, *element, {}, false)) return false;
+  try {
+    for (int32_t k = 0; k < element->count; ++k)
+      if (!read_instance(file, *element, {}, false)) return false;
+  } catch (const std::ios_base::failure& e) {
+    report_read_error(e);
+    return false;
+  }
   return true;
 }

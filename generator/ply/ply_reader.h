@@ -3,10 +3,12 @@
 // properties it wants, each with a type and an offset in its own record, and then
 // reads the instances of one element after the other into such records.
 //
-// The reader only reads. It trusts nothing in the file: a damaged header or body
-// gives a failed result and one message on standard error (the reader calls
-// itself `plyfile`), never a read or write outside the caller's record and never
-// an allocation larger than the rest of the file can fill.
+// The reader only reads. It trusts nothing in the file: a damaged header or body,
+// or a stream that fails to read, gives a failed result and one message on
+// standard error (the reader calls itself `plyfile`), never a read or write
+// outside the caller's record and never an allocation larger than the rest of the
+// file can fill, or, from a stream of unknown length such as a pipe, larger than
+// twice what the stream delivered.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +61,9 @@ struct ply_file {
   float version = 0.0f;
   std::vector<ply_element> elements;
   std::size_t current_element = 0;  // index into elements, set by ply_select_property
-  int64_t body_bytes_left = 0;      // bytes after the header not yet read
+  bool body_size_known = false;     // false for a stream that cannot seek (a pipe)
+  int64_t body_bytes = 0;           // bytes after the header, when known
+  int64_t body_bytes_left = 0;      // of those, the bytes not yet read
 };
 
 // What the caller wants of one property: the record field it goes to and its type
@@ -75,15 +79,22 @@ struct ply_property_request {
 };
 
 // Reads the header from the stream (opened in binary mode). Null when it is not a
-// PLY header or is damaged (a message on standard error says why); otherwise the
-// file, whose element names are appended to `element_names` in header order.
-// The file refers to the stream, which must outlive it.
+// PLY header, is damaged or cannot be read (a message on standard error says
+// why); otherwise the file, whose element names are appended to `element_names`
+// in header order. The file refers to the stream, which must outlive it.
 std::unique_ptr<ply_file> ply_read_header(std::istream& stream, std::vector<std::string>& element_names);
 
 // Instance count and property count of the element of that name; false when the
 // file has no such element.
 bool ply_element_description(const ply_file& file, const std::string& element_name, int32_t& instance_count,
                              int32_t& property_count);
+
+// How many instances of the element a caller may make room for before reading
+// them: its count, when the body can hold that many after the elements before
+// it; 0 when the stream's length is unknown (the caller then grows its room as
+// instances arrive). False, with a message, when the element does not exist or
+// the body is too short for the counts up to it. Elements after it do not count.
+bool ply_element_room(const ply_file& file, const std::string& element_name, int32_t& room);
 
 // Makes the element current and selects its property of the request's name. A
 // property the element lacks, or one that is a list where the request wants a

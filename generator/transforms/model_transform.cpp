@@ -1,8 +1,10 @@
 #include "generator/transforms/model_transform.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -50,9 +52,15 @@ bool read_vertices(ply_file& ply, int32_t count, std::vector<model_vertex>& vert
   bool complete = true;
   for (const ply_property_request& r : requests) complete = ply_select_property(ply, "vertex", r) && complete;
   if (!complete) return fail("the vertex element lacks x, y or z");
-  vertices.assign(static_cast<std::size_t>(count), model_vertex{0.0f, 0.0f, 0.0f});
-  for (model_vertex& v : vertices)
+  int32_t room = 0;
+  if (!ply_element_room(ply, "vertex", room)) return false;
+  vertices.clear();
+  vertices.reserve(static_cast<std::size_t>(room));
+  for (int32_t k = 0; k < count; ++k) {
+    model_vertex v{0.0f, 0.0f, 0.0f};
     if (!ply_get_element(ply, record_bytes(v))) return false;
+    vertices.push_back(v);
+  }
   return true;
 }
 
@@ -62,8 +70,10 @@ bool read_faces(ply_file& ply, int32_t count, std::vector<model_face>& faces, st
                            {"vertex_indices", ply_int, field(offsetof(face_record, indices)), 1, ply_uchar,
                             field(offsetof(face_record, vertex_count))}))
     return fail("the face element lacks a vertex_indices list");
+  int32_t room = 0;
+  if (!ply_element_room(ply, "face", room)) return false;
   faces.clear();
-  faces.reserve(static_cast<std::size_t>(count));
+  faces.reserve(static_cast<std::size_t>(room));
   indices.clear();
   for (int32_t f = 0; f < count; ++f) {
     face_record record{0, 0, nullptr};
@@ -78,7 +88,8 @@ bool read_faces(ply_file& ply, int32_t count, std::vector<model_face>& faces, st
 }
 
 // Reads the vertex and face elements in header order, reading past any other
-// element, and checks that the mesh can be sampled.
+// element before them (what follows them is not read), and checks that the mesh
+// can be sampled.
 bool load_mesh(std::istream& stream, tf_model_ply& model) {
   std::vector<std::string> element_names;
   const std::unique_ptr<ply_file> ply = ply_read_header(stream, element_names);
@@ -98,6 +109,7 @@ bool load_mesh(std::istream& stream, tf_model_ply& model) {
     } else if (!ply_skip_element(*ply, name)) {
       return false;
     }
+    if (have_vertices && have_faces) break;
   }
   if (!have_vertices) return fail("the model has no vertex element");
   if (!have_faces || model.face_count < 1) return fail("the model has no faces");
@@ -119,8 +131,14 @@ tf_model_ply::tf_model_ply(const std::string& file_name, double scale) : scale(s
   std::fputs("tf_model_ply test 0\n", stderr);
   bool loaded = false;
   try {
-    std::ifstream stream(model_file_name(file_name), std::ios::binary);
-    loaded = stream.is_open() && load_mesh(stream, *this);
+    const std::string path = model_file_name(file_name);
+    errno = 0;
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream.is_open())
+      std::fprintf(stderr, "tf_model_ply: cannot open %s: %s\n", path.c_str(),
+                   errno != 0 ? std::strerror(errno) : "unknown error");
+    else
+      loaded = load_mesh(stream, *this);
   } catch (const std::bad_alloc&) {
     throw std::runtime_error("Out of memory loading model");
   }
