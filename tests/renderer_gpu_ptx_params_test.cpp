@@ -48,17 +48,21 @@ std::optional<std::vector<std::size_t>> ptx_entry_param_sizes(const std::string&
   return sizes;
 }
 
+#ifdef KERNEL_PTX_PATH
+const char* const kernel_ptx_path = KERNEL_PTX_PATH;
+#else
+const char* const kernel_ptx_path = nullptr;
+#endif
+
 struct kernel_case {
   const char* name;
   std::vector<std::size_t> host_sizes;
 };
 
 TEST(KernelModuleParameters, EveryEntryTakesWhatTheHostPasses) {
-#ifndef KERNEL_PTX_PATH
-  GTEST_SKIP() << "kernel.ptx was not built (no nvcc found)";
-#else
-  const std::string ptx = read_file(KERNEL_PTX_PATH);
-  ASSERT_FALSE(ptx.empty()) << KERNEL_PTX_PATH;
+  if (!kernel_ptx_path) GTEST_SKIP() << "kernel.ptx was not built (no nvcc found)";
+  const std::string ptx = read_file(kernel_ptx_path);
+  ASSERT_FALSE(ptx.empty()) << kernel_ptx_path;
   // distmapXYZ serves banks whose flag bits 0, 1, 2 are X, Y, Z.
   const kernel_case cases[] = {
       {"distmap000", cuda_distmap_argument_sizes(0)},
@@ -78,7 +82,6 @@ TEST(KernelModuleParameters, EveryEntryTakesWhatTheHostPasses) {
     EXPECT_EQ(*module_sizes, c.host_sizes) << c.name << ": parameter sizes in kernel.ptx (left) "
                                           << "and the host's launch arguments (right)";
   }
-#endif
 }
 
 }  // namespace
