@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# ./build.sh example : install what is missing, build, generate the example bank and render it
-# ./build.sh test    : install what is missing, build, fuzz the readers briefly, run every test
+# ./build.sh example : install what is missing, build the two programs (and kernel.ptx when nvcc
+#                      is there), generate the example bank and render it
+# ./build.sh test    : install what is missing, build everything, fuzz the readers briefly, run
+#                      every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,9 +24,10 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# build [--target NAME]: configure, then build everything or the target named.
 build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build
+  cmake --build build "$@"
 }
 
 run_example() {
@@ -41,7 +44,7 @@ run_example() {
 }
 
 case "${1:-}" in
-  example) install_missing "${packages[@]}"; build; run_example ;;
+  example) install_missing "${packages[@]}"; build --target programs; run_example ;;
   test)
     install_missing "${packages[@]}" "${fuzz_packages[@]}"
     build

@@ -26,7 +26,9 @@ struct device_float4 {
 static_assert(sizeof(device_float4) == 16);
 
 // One kernel's argument list, in order: pointers to the values, as
-// cuLaunchKernel takes them. The values live as long as the list.
+// cuLaunchKernel takes them, and each value's size, which the driver does not
+// get and the kernel's parameters must match. The values live as long as the
+// list.
 class kernel_arguments {
  public:
   template <typename T>
@@ -34,9 +36,11 @@ class kernel_arguments {
     static_assert(sizeof(T) <= sizeof(slot));
     std::memcpy(&values_[count_], &value, sizeof(T));
     pointers_[count_] = &values_[count_];
+    sizes_[count_] = sizeof(T);
     ++count_;
   }
   void** list() { return pointers_; }
+  std::vector<std::size_t> sizes() const { return {sizes_, sizes_ + count_}; }
 
  private:
   struct slot {
@@ -44,6 +48,7 @@ class kernel_arguments {
   };
   slot values_[20];
   void* pointers_[20] = {};
+  unsigned char sizes_[20] = {};
   int count_ = 0;
 };
 
@@ -90,38 +95,67 @@ device_float4 bank_center(const memory_manager_half& bank) {
   return {bank.center[0], bank.center[1], bank.center[2], bank.center[3]};
 }
 
-void distmap_slices(const memory_manager_half& bank, int32_t slice_size, uint32_t pixel_count) {
+// The arguments of one distance launch over a slice of a bank with this header.
+void distmap_arguments(kernel_arguments& a, const bank_header& h, const device_float4& center,
+                       const gpu_slice& slice, uint32_t pixel_count) {
   const cuda_handles& st = cuda_state;
-  const bank_header& h = bank.header;
   const bool has_reflection = h.flags & bank_has_reflection;
   const bool has_radius = h.flags & bank_has_radius;
   const bool has_color = h.flags & bank_has_color;
+  a.add(st.positions.pointer);
+  a.add(st.cells.pointer);
+  a.add(st.cell_ends.pointer);
+  if (has_reflection || has_color) a.add(st.extras.pointer);
+  a.add(st.origins.pointer);
+  a.add(center);
+  a.add(slice.first_cell);
+  a.add(slice.last_cell);
+  a.add(slice.first_sphere);
+  a.add(slice.end_sphere);
+  a.add(st.directions.pointer);
+  a.add(st.hits.pointer);
+  if (!(has_reflection && has_color))
+    a.add(device_float4{h.default_color[0], h.default_color[1], h.default_color[2],
+                        h.default_reflection});
+  if (!has_radius) a.add(h.default_radius);
+  a.add(st.groups.pointer);
+  a.add(pixel_count);
+}
+
+// The arguments of one shadow launch over a slice for one light sample.
+void shadow_arguments(kernel_arguments& a, const bank_header& h, const device_float4& center,
+                      const gpu_slice& slice, const device_float4& light, uint32_t mask_bit,
+                      uint32_t point_count) {
+  const cuda_handles& st = cuda_state;
+  a.add(st.positions.pointer);
+  a.add(st.cells.pointer);
+  a.add(st.cell_ends.pointer);
+  a.add(center);
+  a.add(slice.first_cell);
+  a.add(slice.last_cell);
+  a.add(slice.first_sphere);
+  a.add(slice.end_sphere);
+  a.add(light);
+  a.add(mask_bit);
+  a.add(st.shadow_points.pointer);
+  if (!(h.flags & bank_has_radius)) a.add(h.default_radius);
+  a.add(st.groups.pointer);
+  a.add(point_count);
+}
+
+void distmap_slices(const memory_manager_half& bank, int32_t slice_size, uint32_t pixel_count) {
+  const cuda_handles& st = cuda_state;
+  const bank_header& h = bank.header;
   // Bank files carry flag bits 0 to 2 only; no kernel exists for other values.
   if (h.flags > 7) return;
   CUfunction kernel = st.distmap[h.flags];
   const std::string call_name = "cuLaunchKernel" + std::to_string(h.flags);
   static const std::string timer_name = gpu_slice_timer;
+  const device_float4 center = bank_center(bank);
   for (const gpu_slice& slice :
        plan_cuda_slices(bank.cell_ends.get(), bank.cell_count, bank.sphere_count, slice_size)) {
     kernel_arguments a;
-    a.add(st.positions.pointer);
-    a.add(st.cells.pointer);
-    a.add(st.cell_ends.pointer);
-    if (has_reflection || has_color) a.add(st.extras.pointer);
-    a.add(st.origins.pointer);
-    a.add(bank_center(bank));
-    a.add(slice.first_cell);
-    a.add(slice.last_cell);
-    a.add(slice.first_sphere);
-    a.add(slice.end_sphere);
-    a.add(st.directions.pointer);
-    a.add(st.hits.pointer);
-    if (!(has_reflection && has_color))
-      a.add(device_float4{h.default_color[0], h.default_color[1], h.default_color[2],
-                          h.default_reflection});
-    if (!has_radius) a.add(h.default_radius);
-    a.add(st.groups.pointer);
-    a.add(pixel_count);
+    distmap_arguments(a, h, center, slice, pixel_count);
     timer_start(timer_name);
     launch(kernel, pixel_count, a, distmap_context, call_name);
     timer_stop(timer_name);
@@ -137,6 +171,7 @@ void shadow_slices(const memory_manager_half& bank, int32_t slice_size, const li
   // A mask holds 32 bits: a larger group has no bit for its later samples.
   const int32_t lights_used = light_count < 32 ? light_count : 32;
   static const std::string timer_name = gpu_slice_timer;
+  const device_float4 center = bank_center(bank);
   for (const gpu_slice& slice :
        plan_cuda_slices(bank.cell_ends.get(), bank.cell_count, bank.sphere_count, slice_size)) {
     timer_start(timer_name);
@@ -144,20 +179,7 @@ void shadow_slices(const memory_manager_half& bank, int32_t slice_size, const li
       device_float4 light;
       std::memcpy(&light, &lights[l], sizeof light);  // x, y, z and the word after
       kernel_arguments a;
-      a.add(st.positions.pointer);
-      a.add(st.cells.pointer);
-      a.add(st.cell_ends.pointer);
-      a.add(bank_center(bank));
-      a.add(slice.first_cell);
-      a.add(slice.last_cell);
-      a.add(slice.first_sphere);
-      a.add(slice.end_sphere);
-      a.add(light);
-      a.add(uint32_t{1} << l);
-      a.add(st.shadow_points.pointer);
-      if (!has_radius) a.add(bank.header.default_radius);
-      a.add(st.groups.pointer);
-      a.add(point_count);
+      shadow_arguments(a, bank.header, center, slice, light, uint32_t{1} << l, point_count);
       launch(kernel, point_count, a, shadow_context, call_name);
     }
     timer_stop(timer_name);
@@ -176,6 +198,22 @@ shadow_scratch_arrays shadow_scratch;
 }  // namespace
 
 void release_cuda_shadow_scratch() { shadow_scratch = shadow_scratch_arrays{}; }
+
+std::vector<std::size_t> cuda_distmap_argument_sizes(uint32_t flags) {
+  bank_header h{};
+  h.flags = flags;
+  kernel_arguments a;
+  distmap_arguments(a, h, device_float4{}, gpu_slice{}, 0);
+  return a.sizes();
+}
+
+std::vector<std::size_t> cuda_shadow_argument_sizes(bool has_radius) {
+  bank_header h{};
+  h.flags = has_radius ? bank_has_radius : 0;
+  kernel_arguments a;
+  shadow_arguments(a, h, device_float4{}, gpu_slice{}, device_float4{}, 0, 0);
+  return a.sizes();
+}
 
 int cuda_distmap_pass(hit_record* hits, int32_t slice_size, ray_vector* directions,
                       ray_vector* origins, int32_t width, int32_t height, int32_t pass_number) {

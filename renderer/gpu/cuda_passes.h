@@ -4,7 +4,9 @@
 // results in the host arrays. Main thread only, after init_cuda.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "renderer/gpu/gpu_records.h"
 
@@ -22,3 +24,10 @@ int cuda_shadow_pass(shadow_point* points, int32_t slice_size, int32_t point_cou
 
 // Frees the host arrays the shadow pass keeps from call to call.
 void release_cuda_shadow_scratch();
+
+// Byte size of each value, in order, that a distance launch hands to the
+// kernel for banks with these flags, and a shadow launch to shadow0 or
+// shadow1: the parameters kernel.ptx must declare for them, which the driver
+// does not check.
+std::vector<std::size_t> cuda_distmap_argument_sizes(uint32_t flags);
+std::vector<std::size_t> cuda_shadow_argument_sizes(bool has_radius);

@@ -15,17 +15,25 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
   -DCMAKE_CXX_COMPILER=clang++ -DSPHERE_BUILD_FUZZ=ON -DSPHERE_BUILD_TESTS=OFF -DSPHERE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target fuzz_all
 status=0
+# Each target runs in a folder of its own: a scratch corpus, so that new
+# inputs never go into the seeds kept in the tree, and the files the targets
+# write their inputs to. The folder goes when the target ends, whatever the
+# way it ended.
+run_folder=""
+trap '[ -n "$run_folder" ] && rm -rf "$run_folder"' EXIT
 for target in expression script png settings ply bank; do
-  corpus=$(mktemp -d)
-  cp tests/fuzz/seeds/$target/* "$corpus"/
+  run_folder=$(mktemp -d)
+  mkdir "$run_folder/corpus" "$run_folder/inputs"
+  cp tests/fuzz/seeds/$target/* "$run_folder/corpus"/
   echo "fuzz: $target for ${seconds}s"
-  # New inputs go to the scratch corpus, never into the seeds kept in the tree.
-  if ! (cd build-fuzz && ./tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=65536 \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 "$corpus" > "fuzz_$target.log" 2>&1); then
+  if ! (cd build-fuzz && FUZZ_INPUT_DIR="$run_folder/inputs" ./tests/fuzz/fuzz_$target \
+        -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=0 "$run_folder/corpus" > "fuzz_$target.log" 2>&1); then
     echo "fuzz: $target FAILED; the input that failed is in build-fuzz (crash-*, timeout-*, oom-*):"
     tail -n 40 "build-fuzz/fuzz_$target.log"
     status=1
   fi
-  rm -rf "$corpus"
+  rm -rf "$run_folder"
+  run_folder=""
 done
 exit $status
