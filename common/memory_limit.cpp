@@ -28,3 +28,5 @@ uint64_t bytes_for(uint64_t count, uint64_t item_bytes) {
   if (item_bytes != 0 && count > UINT64_MAX / item_bytes) return UINT64_MAX;
   return count * item_bytes;
 }
+
+uint64_t bytes_plus(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }

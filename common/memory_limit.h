@@ -12,3 +12,6 @@ uint64_t usable_memory_bytes();
 
 // Bytes of count items of item_bytes each, saturated at UINT64_MAX.
 uint64_t bytes_for(uint64_t count, uint64_t item_bytes);
+
+// a + b bytes, saturated at UINT64_MAX.
+uint64_t bytes_plus(uint64_t a, uint64_t b);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/memory_limit.h"
 #include "renderer/camera.h"
 #include "renderer/config/parameter_store.h"
 #include "renderer/config/png_writer.h"
@@ -12,6 +13,18 @@
 #include "renderer/render_random.h"
 
 namespace {
+
+// What a ghost picture holds, traced whole: on the host the accumulated picture,
+// the ghost image and the camera directions, on the device the directions, the
+// ghost input and the ghost output, RGBA f32 or a direction (16 bytes) per pixel
+// each. A CPU device keeps its buffers in host memory too.
+constexpr uint64_t ghost_host_bytes_per_pixel = 3 * 16;
+constexpr uint64_t ghost_device_bytes_per_pixel = 3 * 16;
+// The OpenCL runtime beside them: libraries, kernel compiler, and a worker
+// thread per core with its stack and heap (about 1 GiB on a CPU device of 8
+// cores). A device buffer it cannot allocate aborts the process instead of
+// failing the call, so the picture is refused before that can happen.
+constexpr uint64_t opencl_runtime_bytes = uint64_t{1} << 30;
 
 // Below this largest alpha a sample shows nothing worth scaling up.
 constexpr float least_ghost_alpha = 0.001f;
@@ -25,6 +38,13 @@ float largest_alpha(const std::vector<float>& image) {
 }
 
 }  // namespace
+
+uint64_t ghost_picture_memory_bytes(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return opencl_runtime_bytes;
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  return bytes_plus(bytes_for(pixels, ghost_host_bytes_per_pixel + ghost_device_bytes_per_pixel),
+                    opencl_runtime_bytes);
+}
 
 std::vector<float> ghost_antialias_offsets(int32_t count) {
   if (count == 1 || count == 4) return antialias_offsets(count, 0.0f);

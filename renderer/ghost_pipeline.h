@@ -19,6 +19,10 @@ int render_ghost_image(const std::string& output_file, ghost_backend& ghost);
 // pass, which adds to ghost_image (RGBA f32 per pixel). 0 or the pass's result.
 int render_ghost_sample(ghost_backend& ghost, float* ghost_image, const float offset[2]);
 
+// Bytes a ghost picture of width x height pixels needs at once, the OpenCL
+// runtime included: weighed before anything is set up.
+uint64_t ghost_picture_memory_bytes(int32_t width, int32_t height);
+
 // One offset (x, y) per sample: the centre for 1, the turned square for 4,
 // otherwise two steps of the ghost generator each (y from the first).
 std::vector<float> ghost_antialias_offsets(int32_t count);

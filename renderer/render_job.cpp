@@ -42,13 +42,16 @@ bool picture_settings_usable() {
               << " and " << height << ").\n";
     return false;
   }
+  const bool ghost = param_bool("ghost");
   // Ghost pictures are traced at once, with 32-bit pixel indexes and work sizes.
-  if (param_bool("ghost") && static_cast<int64_t>(width) * height > INT32_MAX / 48) {
+  if (ghost && static_cast<int64_t>(width) * height > INT32_MAX / 48) {
     std::cout << "Error: a picture of " << width << " x " << height << " pixels is too large.\n";
     return false;
   }
-  // Shaded pictures are traced in bands of a fixed size; the picture itself must fit.
-  const uint64_t needed = picture_memory_bytes(width, height, tile_pixel_limit);
+  // Each pipeline weighs what it holds: shaded pictures are traced in bands of
+  // a fixed size, ghost pictures whole.
+  const uint64_t needed = ghost ? ghost_picture_memory_bytes(width, height)
+                                : picture_memory_bytes(width, height, tile_pixel_limit);
   const uint64_t usable = usable_memory_bytes();
   if (needed > usable) {
     std::cout << "Error: a picture of " << width << " x " << height

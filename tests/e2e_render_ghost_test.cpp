@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 
 #include "render_test_scene.h"
 
@@ -203,4 +204,33 @@ TEST(RenderGhost, PictureThatCannotBeWrittenEndsWith255) {
             std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("GPU slice"), std::string::npos) << r.output;
+}
+
+// Ghost pictures are traced at once and hold three full-size images on the host
+// and three on the device, beside the OpenCL runtime itself: one that cannot fit
+// the run's 2 GiB of address space is refused before anything is set up or
+// traced, with what it needs; one that fits still renders there.
+TEST(RenderGhost, PicturesAreWeighedByWhatGhostModeHolds) {
+  render_folder f;
+  write_test_bank(f.file("ghost.bank"), ghost_cells, 7);
+  write_text_file(f.file("banks.txt"), "ghost.bank\n");
+  const program_limits two_gib{300, 2048ul << 20};
+  ghost_settings big;
+  big.width = big.height = 4000;
+  const run_result refused = f.render(ghost_parameters(big), "banks.txt", "big.png", "0", two_gib);
+  EXPECT_EQ(refused.exit_code, 255);
+  EXPECT_EQ(refused.output,
+            "Error: a picture of 4000 x 4000 pixels is too large: it needs 2489 MiB of memory, "
+            "more than the 2048 MiB available.\n");
+  EXPECT_FALSE(std::filesystem::exists(f.file("big.png")));
+
+  ghost_settings fits;
+  fits.width = 1000;
+  fits.height = 750;
+  const run_result r = f.render(ghost_parameters(fits), "banks.txt", "out.png", "0", two_gib);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::optional<picture> got = read_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+  EXPECT_GT(expect_picture(*got, fits, expected_ghost(fits, decoded_ghost_spheres(f.file("ghost.bank"), 7))),
+            100000);
 }

@@ -5,6 +5,7 @@
 // limits of the run, not by the machine.
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -28,6 +29,38 @@ std::string without_lines(const std::string& output, const std::vector<std::stri
     if (!drop) kept += line + "\n";
   }
   return kept;
+}
+
+// An RGBA picture read back with libpng's side limits lifted to what PNG allows
+// (by default libpng reads no side over 1,000,000 pixels).
+std::optional<picture> read_any_size_picture(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::optional<picture> result;
+  std::vector<uint8_t> row;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8) {
+      picture p{static_cast<int>(png_get_image_width(png, info)),
+                static_cast<int>(png_get_image_height(png, info)),
+                {}};
+      row.resize(4 * static_cast<size_t>(p.width));
+      for (int y = 0; y < p.height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (int x = 0; x < p.width; ++x)
+          p.pixels.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]});
+      }
+      png_read_end(png, nullptr);
+      result = std::move(p);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return result;
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -190,4 +223,46 @@ TEST(RenderRobustness, LargePicturesRenderInBoundedMemory) {
             "Error: a picture of 100000 x 100000 pixels is too large: it needs 153321 MiB of "
             "memory, more than the 1024 MiB available.\n");
   EXPECT_FALSE(std::filesystem::exists(f.file("big.png")));
+}
+
+// A picture side over 1,000,000 pixels (libpng's default limit) is written:
+// 1000001 x 1 pixels, of which the middle two see a sphere and the rest the
+// background.
+TEST(RenderRobustness, PictureSidesOverAMillionAreWritten) {
+  render_folder f;
+  const sphere ball{0, 0, 0, 3, {0.75, 0.5, 0.25}};
+  write_test_bank(f.file("ball.bank"), {{ball}}, bank_has_color);
+  write_text_file(f.file("banks.txt"), "ball.bank\n");
+  parameters p = base_parameters();
+  p["pic_width"] = "1000001";
+  p["pic_height"] = "1";
+  p["background_solid_color"] = "0.25,0.5,0.75,1";
+  const run_result r = f.render(p, "banks.txt", "out.png", "0", {time_limit_seconds, 0});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(without_lines(r.output, {"GPU slice:"}), "aa 0\n");
+  const std::optional<picture> got = read_any_size_picture(f.file("out.png"));
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->width, 1000001);
+  ASSERT_EQ(got->height, 1);
+
+  reference_scene scene;
+  scene.spheres = {ball};
+  scene.lights = {{{0, 0, -5}}};
+  scene.background = {0.25, 0.5, 0.75, 1};
+  scene.width = 1000001;
+  scene.height = 1;
+  const reference_tracer tracer(scene);
+  for (int column = 0; column < got->width; ++column) {
+    const reference_pixel want = tracer.trace_pixel(column, 0);
+    ASSERT_FALSE(want.ambiguous) << column;
+    if (want.hit != (column == 500000 || column == 500001)) ADD_FAILURE() << column;
+    const std::array<int, 4> bytes = tracer.expected_bytes(want);
+    for (int k = 0; k < 4; ++k) {
+      if (std::abs(got->at(column, 0)[k] - bytes[k]) > 1) {
+        ADD_FAILURE() << "column " << column << " channel " << k << ": " << got->at(column, 0)[k]
+                      << " instead of " << bytes[k];
+        return;
+      }
+    }
+  }
 }

@@ -48,6 +48,9 @@ int write_rows(png_write_job& job, int width, int height, const float* pixels, b
     return 1;
   }
   png_init_io(job.png, job.file);
+  // PNG allows sides up to 2^31 - 1 pixels; libpng refuses more than 1,000,000
+  // unless told otherwise.
+  png_set_user_limits(job.png, 0x7fffffff, 0x7fffffff);
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   char key[] = "Title";
