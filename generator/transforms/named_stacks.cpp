@@ -41,9 +41,11 @@ uint32_t find_or_add_stack(const std::string& name) {
 void stack_push(xform& record, uint32_t index) { record.stack.push_back(index); }
 
 void run_stack(xform& record, ifs_point& point) {
+  // The length at the start bounds a list that grows during its own run; the
+  // current length, a list that a listed transform cleared.
   const std::size_t length = record.stack.size();
   const std::size_t library = record.transforms.size();
-  for (std::size_t j = 0; j < length; ++j) {
+  for (std::size_t j = 0; j < length && j < record.stack.size(); ++j) {
     const int32_t e = static_cast<int32_t>(record.stack[j]);
     if (e >= 0 && static_cast<std::size_t>(e) < library) record.transforms[e]->apply(point);
   }

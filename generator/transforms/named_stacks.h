@@ -44,8 +44,9 @@ class tf_stack_run final : public transform {
 // unless empty) when there is none.
 uint32_t find_or_add_stack(const std::string& name);
 void stack_push(xform& record, uint32_t index);
-// Applies the listed transforms in list order, skip counts ignored. The list's
-// length is read once: what the run itself pushes waits for the next run.
+// Applies the listed transforms in list order, skip counts ignored. Stops where
+// the list ends, should a listed transform clear it; what the run itself pushes
+// waits for the next run.
 void run_stack(xform& record, ifs_point& point);
 
 // One push of each index first..last (signed; none when first > last).
