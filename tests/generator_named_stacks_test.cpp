@@ -113,6 +113,16 @@ TEST_F(stack_fixture, ARunReadsItsListLengthOnce) {
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(stack_fixture, ARunStopsWhereAListedClearEndsItsList) {
+  xform& r = record_abc("s");
+  r.transforms.push_back(std::make_unique<tf_stack_clear>(0));  // clears its own list
+  for (uint32_t index : {0u, 3u, 1u, 2u}) stack_push(r, index);
+  ifs_point p{};
+  run_stack(r, p);
+  EXPECT_EQ(log, std::vector<int>{1});
+  EXPECT_TRUE(r.stack.empty());
+}
+
 TEST_F(stack_fixture, RecordsThatRunThemselvesAreRefused) {
   struct loop_case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "generator/script/block_commands.h"
 
+#include <unordered_set>
+
 #include "common/expression_evaluator.h"
 #include "common/text_utils.h"
 #include "common/token_scanner.h"
@@ -69,18 +71,17 @@ bool cmd_stack(const std::vector<std::string>& prefix, const std::string& text, 
   push_selection();
   std::vector<xform*>& selection = script_state.selection;
   selection.clear();
-  auto selected = [&selection](const xform* record) {
-    for (const xform* s : selection)
-      if (s == record) return true;
-    return false;
-  };
   if (names.empty()) {
     for (auto& record : model.stack_list) selection.push_back(record.get());
   } else {
+    std::unordered_set<const xform*> selected;
     for (const std::string& name : names)
-      for (auto& record : model.stack_list)
-        if (is_listed(record->tags, name) && !selected(record.get())) selection.push_back(record.get());
+      for (uint32_t index : find_stacks_tagged(name)) {
+        xform* record = model.stack_list[index].get();
+        if (selected.insert(record).second) selection.push_back(record);
+      }
   }
+  note_selected_stacks(selection);
   auto& saved_starts = script_state.saved_selections.back().stack_starts;
   for (xform* record : selection) {
     saved_starts.emplace_back(record, record->stack_start);
@@ -96,6 +97,7 @@ bool cmd_endstack(const std::vector<std::string>& prefix, std::string& error_tex
   if (!script_state.saved_selections.empty())
     outer_starts = std::move(script_state.saved_selections.back().stack_starts);
   pop_selection();
+  note_selected_stacks(script_state.selection);
   for (xform* map : script_state.selection)
     for (xform* record : block) {
       // A block nested on its own record: the outer block's endstack pushes its
@@ -118,8 +120,12 @@ bool cmd_stack_op(uint32_t command_id, const std::vector<std::string>& prefix, c
   const std::vector<xform*> selection = script_state.selection;
   for (const std::string& name : names)
     for (xform* map : selection) {
-      if (command_id == id_runstack) add_stack_run(*map, name);
-      else add_stack_clear(*map, name);
+      if (command_id == id_clearstack) {
+        add_stack_clear(*map, name);
+      } else if (!add_stack_run(*map, name)) {
+        error_text = run_nesting_message;
+        return false;
+      }
     }
   return true;
 }
@@ -161,6 +167,11 @@ bool cmd_flame(const std::vector<std::string>& prefix, const std::string& text, 
   if (!read_optional_numbers(text, position, weights, error_text)) return false;
   for (xform* map : script_state.selection) {
     if (!passes_prefix(*map, prefix)) continue;
+    // The block is a level below those already open in the map.
+    if (!raise_run_nesting(*map, map->open_flames + 1)) {
+      error_text = run_nesting_message;
+      return false;
+    }
     if (!add_transform(*map, id_flame, weights, plane_none)) {
       error_text = "Error adding flam3.";
       return false;

@@ -38,6 +38,7 @@ uint32_t tf_flam3::apply(ifs_point& p) {
 bool tf_flam3::close_flame(uint32_t distance) {
   if (end != 0xFFFFFFFFu) return false;
   end = distance - 1 + first;
+  if (owner->open_flames > 0) --owner->open_flames;
   return true;
 }
 
@@ -51,5 +52,6 @@ bool tf_flam3::check(uint64_t, const xform_ptr_list&, std::string& error_text) {
 
 void add_flame(xform& map, std::vector<double> weights) {
   const uint32_t first = static_cast<uint32_t>(map.transforms.size()) + 1;
+  ++map.open_flames;
   map.transforms.push_back(std::make_unique<tf_flam3>(map, first, std::move(weights)));
 }

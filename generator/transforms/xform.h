@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "generator/transforms/transform.h"
@@ -48,6 +50,27 @@ struct xform {
   std::vector<double> xaos;
   std::vector<std::unique_ptr<transform>> transforms;
   std::vector<uint32_t> stack;
+  // Kept while the script is read, to bound how deep running this list nests
+  // flame blocks and stack runs (named_stacks.h): the deepest nesting found so
+  // far, the flame blocks still open in the list, and for a stack record the
+  // lists that run it, each with the nesting at which its run stands.
+  uint32_t run_depth = 0;
+  uint32_t open_flames = 0;
+  std::vector<std::pair<xform*, uint32_t>> runners;
+};
+
+// Finds stack records by name and by tag while a script is read, so that a
+// script of many records does not search them all on every row.
+struct stack_record_lookup {
+  std::unordered_map<std::string, uint32_t> by_name;
+  std::unordered_map<std::string, std::vector<uint32_t>> by_tag;  // record indices, ascending
+  // Each record's index and how many of its tags by_tag holds: the `tag`
+  // command may add tags to a record while `stack` has it selected.
+  std::unordered_map<const xform*, std::pair<uint32_t, std::size_t>> records;
+  std::vector<const xform*> selected_since_lookup;  // their new tags are indexed at the next look-up
+  // Some record runs itself: nesting depths no longer mean anything, and the
+  // check before iterating reports the loop.
+  bool runs_loop = false;
 };
 
 // The model a script builds. It lives for the whole process; tests reset it.
@@ -55,6 +78,7 @@ struct ifs_model {
   xform_ptr_list xform_list;                    // the maps; position = map index
   std::unique_ptr<xform> final_xform;           // applied to every output point
   xform_ptr_list stack_list;                    // named stack records
+  stack_record_lookup stack_lookup;             // of stack_list
   std::vector<std::unique_ptr<posttransform>> post_filter_list;
   uint32_t history_length = 1;                  // entries of the path history ring
 };
