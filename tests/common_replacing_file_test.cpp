@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,41 +105,22 @@ TEST(ReplacingFile, LongestNamesAreWrittenAndReplaced) {
 
 namespace {
 
-struct writer_outcome {
-  int exit_code;  // 0 written, 1 not opened, 2 written but not committed, 3 setup failed
-  std::string error_output;
-};
-
 // Writes `text` over `name` in a child process that cannot create files in
 // `folder` but may write the old file: a process of another user when the
 // tests run as root (permission bits do not stop root), otherwise this user
-// with the folder's write permission taken away by the caller.
-writer_outcome write_as_writer_without_folder(const std::string& folder, const std::string& name,
-                                              const std::string& text) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {3, "pipe failed"};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipe_ends[1], 2);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    if (geteuid() == 0 && (setgid(other_user) != 0 || setuid(other_user) != 0)) _exit(3);
+// with the folder's write permission taken away by the caller. Exit code 0
+// written, 1 not opened, 2 written but not committed, 3 set-up failed.
+run_result write_as_writer_without_folder(const std::string& folder, const std::string& name,
+                                          const std::string& text) {
+  return run_in_child([&] {
+    if (geteuid() == 0 && (setgid(other_user) != 0 || setuid(other_user) != 0)) return 3;
     // Without this the test would pass through the ordinary rename and prove nothing.
-    if (access(folder.c_str(), W_OK) == 0) _exit(3);
+    if (access(folder.c_str(), W_OK) == 0) return 3;
     replacing_file out(name);
-    if (!out.file()) _exit(1);
+    if (!out.file()) return 1;
     std::fputs(text.c_str(), out.file());
-    _exit(out.commit() ? 0 : 2);
-  }
-  close(pipe_ends[1]);
-  std::string output;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return out.commit() ? 0 : 2;
+  });
 }
 
 }  // namespace
@@ -160,16 +140,16 @@ TEST(ReplacingFile, ReadOnlyFolderWritesTheOldFileInPlace) {
   const ino_t inode = status_of(name).st_ino;
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
-  const writer_outcome in_place = write_as_writer_without_folder(locked, name, "new");
-  const writer_outcome fresh = write_as_writer_without_folder(locked, locked + "/new.bnk", "new");
+  const run_result in_place = write_as_writer_without_folder(locked, name, "new");
+  const run_result fresh = write_as_writer_without_folder(locked, locked + "/new.bnk", "new");
   chmod(locked.c_str(), 0755);  // so that the folder can be removed
 
   ASSERT_NE(in_place.exit_code, 3) << "the writer could create files in the folder";
   EXPECT_EQ(in_place.exit_code, 0);
-  EXPECT_EQ(in_place.error_output, "The folder of " + name + " is not writable: the file is written in place.\n");
+  EXPECT_EQ(in_place.output, "The folder of " + name + " is not writable: the file is written in place.\n");
   EXPECT_EQ(read_file(name), "new");
   EXPECT_EQ(status_of(name).st_ino, inode);
   EXPECT_EQ(fresh.exit_code, 1);
-  EXPECT_EQ(fresh.error_output, "");
+  EXPECT_EQ(fresh.output, "");
   EXPECT_EQ(folder_entries(locked), std::vector<std::string>{"b.bnk"});
 }

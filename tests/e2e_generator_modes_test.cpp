@@ -27,6 +27,14 @@ std::vector<float> jitter_values(size_t count) {
   return values;
 }
 
+// The sphere of a bank within half-float precision of (x, y, z), or null.
+const test_bank_reader::sphere* sphere_at(const test_bank_reader::bank& bank, double x, double y, double z) {
+  const auto found = std::find_if(bank.spheres.begin(), bank.spheres.end(), [&](const auto& s) {
+    return std::fabs(s.x - x) < 0.003 && std::fabs(s.y - y) < 0.003 && std::fabs(s.z - z) < 0.003;
+  });
+  return found == bank.spheres.end() ? nullptr : &*found;
+}
+
 const char* sierpinski_script =
     "xform\nscale 0.5\n"
     "xform\nscale 0.5\ntranslate 1, 0, 0\n"
@@ -141,10 +149,8 @@ TEST(XyzMode, PointListBecomesABankWithCarriedRadiusAndColour) {
   };
   ASSERT_EQ(bank.sphere_count, std::size(expected));
   for (const auto& e : expected) {
-    const auto found = std::find_if(bank.spheres.begin(), bank.spheres.end(), [&](const auto& s) {
-      return std::fabs(s.x - e.x) < 0.003 && std::fabs(s.y - e.y) < 0.003 && std::fabs(s.z - e.z) < 0.003;
-    });
-    ASSERT_NE(found, bank.spheres.end()) << e.x << " " << e.y << " " << e.z;
+    const test_bank_reader::sphere* found = sphere_at(bank, e.x, e.y, e.z);
+    ASSERT_NE(found, nullptr) << e.x << " " << e.y << " " << e.z;
     EXPECT_NEAR(found->radius, e.radius, 0.0005) << e.x;
     EXPECT_NEAR(found->red, e.red, 0.001) << e.x;
     EXPECT_NEAR(found->green, e.green, 0.001) << e.x;
@@ -199,10 +205,8 @@ TEST(XyzMode, CrLfAndLoneCrEndLines) {
   };
   ASSERT_EQ(bank.sphere_count, std::size(expected));
   for (const auto& e : expected) {
-    const auto found = std::find_if(bank.spheres.begin(), bank.spheres.end(), [&](const auto& s) {
-      return std::fabs(s.x - e.x) < 0.003 && std::fabs(s.y - e.y) < 0.003 && std::fabs(s.z - e.z) < 0.003;
-    });
-    ASSERT_NE(found, bank.spheres.end()) << e.x << " " << e.y << " " << e.z;
+    const test_bank_reader::sphere* found = sphere_at(bank, e.x, e.y, e.z);
+    ASSERT_NE(found, nullptr) << e.x << " " << e.y << " " << e.z;
     EXPECT_NEAR(found->radius, e.radius, 0.0005) << e.x;
   }
 }

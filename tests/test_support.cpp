@@ -37,8 +37,7 @@ std::string read_file(const std::string& path) {
   return buffer.str();
 }
 
-run_result run_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& working_folder, const program_limits& limits) {
+run_result run_in_child(const std::function<int()>& body) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
   pid_t child = fork();
@@ -50,19 +49,7 @@ run_result run_program(const std::string& program, const std::vector<std::string
     close(pipe_ends[1]);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
-    if (chdir(working_folder.c_str()) != 0) _exit(127);
-    if (limits.address_space != 0) {
-      rlimit memory{limits.address_space, limits.address_space};
-      if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(127);
-    }
-    // The alarm outlives exec: a program still running then is killed by SIGALRM.
-    if (limits.seconds != 0) alarm(limits.seconds);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    _exit(body());
   }
   close(pipe_ends[1]);
   std::string output;
@@ -73,6 +60,25 @@ run_result run_program(const std::string& program, const std::vector<std::string
   int status = 0;
   waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& working_folder, const program_limits& limits) {
+  return run_in_child([&] {
+    if (chdir(working_folder.c_str()) != 0) return 127;
+    if (limits.address_space != 0) {
+      rlimit memory{limits.address_space, limits.address_space};
+      if (setrlimit(RLIMIT_AS, &memory) != 0) return 127;
+    }
+    // The alarm outlives exec: a program still running then is killed by SIGALRM.
+    if (limits.seconds != 0) alarm(limits.seconds);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    return 127;
+  });
 }
 
 file_size_limit::file_size_limit(unsigned long bytes) {

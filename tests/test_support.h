@@ -1,6 +1,7 @@
 // Helpers for tests: temporary folders, files, and running the real programs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct program_limits {
   unsigned seconds = 0;             // wall-clock time; the program is then killed (exit code -1)
   unsigned long address_space = 0;  // bytes of virtual memory (RLIMIT_AS)
 };
+
+// Runs `body` in a forked child (standard input from /dev/null), capturing its
+// standard output and error; its return value is the child's exit code.
+run_result run_in_child(const std::function<int()>& body);
 
 // Runs a program with arguments (no shell) in a working folder, capturing its output.
 run_result run_program(const std::string& program, const std::vector<std::string>& args,
